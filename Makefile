@@ -1,0 +1,52 @@
+# The two set-up commands: `make run` and `make test`. Both install what a fresh Debian 12
+# machine lacks, configure and build.
+BUILD := build
+SAN_BUILD := build-san
+JOBS ?= $(shell nproc)
+CMAKE_FLAGS ?=
+
+.PHONY: all deps configure build run test test-release test-sanitized bench fuzz clean
+
+all: build
+
+deps:
+	@scripts/install-deps
+
+configure: deps
+	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo $(CMAKE_FLAGS)
+
+build: configure
+	cmake --build $(BUILD) -j $(JOBS)
+
+# The game runs from its folder, which holds the assets and its data.dat.
+run: build
+	cd $(BUILD)/game && ./zq
+
+test: deps
+	$(MAKE) test-release CMAKE_FLAGS="-DZQ_WERROR=ON $(CMAKE_FLAGS)"
+	$(MAKE) test-sanitized
+
+test-release: build
+	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
+
+# AddressSanitizer and UndefinedBehaviorSanitizer over the whole suite, plus a short run of every
+# fuzzer on its seed corpus.
+test-sanitized: deps
+	CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	    -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_BENCH=OFF -DZQ_WERROR=ON
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+
+bench: build
+	$(BUILD)/bench/zq_bench
+
+# Longer fuzzing: FUZZ_SECONDS per target.
+FUZZ_SECONDS ?= 300
+fuzz: deps
+	CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	    -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_BENCH=OFF
+	cmake --build $(SAN_BUILD) -j $(JOBS)
+	ZQ_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(SAN_BUILD) -L fuzz --output-on-failure
+
+clean:
+	rm -rf $(BUILD) $(SAN_BUILD)

@@ -1,0 +1,34 @@
+// Internal to the platform layer: the image table and the software compositor state shared by
+// both back ends. Drawing operations themselves are the plat:: functions of platform.h.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+namespace plat::detail {
+
+struct Image {
+    int width = 0;
+    int height = 0;
+    std::vector<uint32_t> pixels;  // 0xAARRGGBB, row-major
+    bool drawable = false;         // may be a draw target
+    bool hasAlpha = false;         // some pixel has alpha below 255
+};
+
+// Stores an image and returns its handle (>= 0).
+int ImageAdd(Image image);
+// nullptr for -1, the back buffer or any unknown handle.
+Image* ImageGet(int handle);
+// Forgets every image and resets the draw state (target, blend mode, brightness, colour key).
+void ImagesReleaseAll();
+
+// What the back buffer holds: the image last drawn stretched onto it and where, so that a back
+// end can present it by scaling on the graphics device instead of in software. image is -1 after
+// a clear of the back buffer.
+struct BackBufferBlit {
+    int image = -1;
+    int x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+};
+const BackBufferBlit& BackBufferContent();
+
+}  // namespace plat::detail

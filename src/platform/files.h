@@ -1,0 +1,17 @@
+// Internal to the platform layer: the one place where assets are read by relative path, so the
+// image and sound loaders see only bytes and the lookup can grow (archives) without touching them.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat::detail {
+
+// Reads a whole asset by relative path. False when it is missing or unreadable.
+bool ReadAssetBytes(const char* path, std::vector<uint8_t>* bytes);
+
+// Closes every open file handle (at EndPlatform).
+void CloseAllFiles();
+
+}  // namespace plat::detail

@@ -1,0 +1,178 @@
+// The platform layer: the only part of the game that touches the window, the graphics and sound
+// devices, input devices, files and the clock. The game calls these operations and nothing else
+// of the outside world. No SDL type appears here.
+//
+// Two back ends sit behind this interface, chosen before InitPlatform():
+//  - Sdl: a real window, keyboard and game controller, sound through the mixer.
+//  - Headless: no window and no audio device; a virtual clock that advances exactly 16 ms per
+//    frame, input from a replay, and every play/stop of a sound recorded with its frame number.
+// Both share one software compositor (compositor.cpp) that draws into 32-bit images.
+//
+// Conventions: image handles are >= 0, -1 means "no image" (drawing with it draws nothing) and
+// BackBuffer (-2) names the window's back buffer as a draw target. File handles are > 0, 0 means
+// failure. Sound handles are >= 0, -1 means failure (playing it does nothing).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+// ---- Back end and run configuration (set before InitPlatform) ----
+
+enum class Backend { Sdl, Headless };
+void SelectBackend(Backend backend);
+Backend CurrentBackend();
+
+// ---- Window and screen set-up (before InitPlatform), messages, shutdown ----
+
+void SetLogOutput(int enabled);
+// -1: the display that holds the mouse cursor; otherwise a display index.
+void SelectDisplay(int display);
+// 1: switch the display to a mode of the window size (or its smallest whole multiple);
+// 0: keep the desktop resolution.
+void SetFullScreenResolutionMode(int mode);
+// 1 windowed, 0 full screen.
+void SetWindowMode(int windowed);
+void SetWindowCaption(const char* utf8Caption);
+void SetScreenMode(int width, int height, int bitsPerPixel, int refreshRate);
+// The icon is the image "grp_t/icon.png" for resource 104, the game's only icon.
+void SetWindowIcon(int resourceId);
+// Opens the window (or the headless stand-in). 0 on success, -1 on failure.
+int InitPlatform();
+// Processes window and device messages and takes this pass's input snapshot. Negative when the
+// window has been closed or the program must end. Called once per pass of the main loop.
+int PumpMessages();
+// Releases every image, sound, file and the window.
+void EndPlatform();
+
+// ---- Archive settings (kept for the file layer) ----
+
+void EnableArchives(int enabled);
+void SetArchiveExtension(const char* extension);
+void SetArchiveKey(const char* key);
+
+// ---- Drawing ----
+//
+// Pixels are 32-bit 0xAARRGGBB. Blend arithmetic, per channel c of the source (after the
+// brightness multiplier: c' = c * bright / 255) against the destination d, with the image's own
+// alpha a (255 for images without alpha; only honoured when drawn with transparency) and the
+// mode's strength s, all divisions rounding to nearest (Mul255):
+//   BlendNone:  out = d + (c' - d) * a / 255                  (a plain copy when a = 255)
+//   BlendAlpha: out = d + (c' - d) * (s * a / 255) / 255
+//   BlendAdd:   out = min(255, d + c' * (s * a / 255) / 255)
+// Boxes use the same rules with a = 255. The destination keeps alpha 255.
+// With transparency on, source pixels of exactly the transparent colour (red 0, green 128,
+// blue 128 by default) and pixels of alpha 0 are skipped.
+
+constexpr int BackBuffer = -2;
+constexpr int NoImage = -1;
+
+enum BlendMode { BlendNone = 0, BlendAlpha = 1, BlendAdd = 2 };
+
+// Later drawing goes to this image (or the back buffer). Returns 0, or -1 for an unknown handle
+// (the target then stays as it was).
+int SetDrawTarget(int image);
+// Fills the whole draw target with black.
+void ClearDrawTarget();
+// Makes the back buffer visible.
+void PresentFrame();
+void DrawImage(int x, int y, int image, int transparent);
+void DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, int image,
+                     int transparent, int flipX, int flipY);
+// Scales the whole image onto the box x1 <= x < x2, y1 <= y < y2 (nearest neighbour).
+void DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent);
+// filled: x1 <= x < x2, y1 <= y < y2; an empty or inverted box draws nothing. Not filled: the
+// one-pixel outline of the same box.
+void DrawBox(int x1, int y1, int x2, int y2, uint32_t colour, int filled);
+void SetBlendMode(int mode, int strength);
+void SetDrawBrightness(int red, int green, int blue);
+uint32_t MakeColour(int red, int green, int blue);
+void SetTransparentColour(int red, int green, int blue);
+// While non-zero, MakeOffscreenSurface makes images that can be draw targets.
+void SetDrawableImageCreation(int enabled);
+// A new black image; -1 when the size is not positive or too large.
+int MakeOffscreenSurface(int width, int height, int alpha);
+
+// ---- Images ----
+
+// Decodes a PNG opened through the file layer. -1 when missing or broken.
+int LoadImage(const char* path, int flags);
+// Cuts a PNG into count cells of cellWidth x cellHeight, across x down, left to right then top to
+// bottom, writing count handles. Cells outside the picture get -1. 0 on success, -1 on failure
+// (every handle then -1).
+int LoadImageCells(const char* path, int count, int across, int down, int cellWidth,
+                   int cellHeight, int* handles, int flags);
+// The size of an image; false for an unknown handle.
+bool ImageSize(int image, int* width, int* height);
+// Read access to an image's pixels (row-major, width * height); nullptr for an unknown handle.
+const uint32_t* ImagePixels(int image);
+// Writes an image as a PNG file; false on failure.
+bool SaveImagePng(int image, const std::string& path);
+
+// ---- Sound ----
+
+// buffers: how many times the sound can sound at once (each play takes the next buffer in turn).
+int LoadSound(const char* path, int buffers, int volume);
+// playType 1 plays once, 3 loops. Returns 0, or -1 for an unknown handle.
+int PlaySound(int sound, int playType, int fromStart);
+int StopSound(int sound);
+
+struct SoundEvent {
+    int64_t frame;  // the pass of the main loop (1 = the first)
+    int sound;      // handle
+    bool play;      // false: stop
+    int playType;   // for play
+};
+// Every play and stop since start-up, in order.
+const std::vector<SoundEvent>& SoundEvents();
+
+// ---- Input ----
+
+// The pad-bit mask of this pass: bit 0 down, 1 left, 2 right, 3 up, 4 button 1. selector 0x1001
+// is the keyboard together with the first game controller.
+uint32_t ReadPadState(int selector);
+// Non-zero while the key is held; key codes: 1 Escape, 60 F2 (see input_map.h for the table).
+int KeyDown(int keyCode);
+
+// ---- Time and chance ----
+
+// Milliseconds since the system started, as a non-negative 31-bit count that wraps.
+int32_t MillisecondClock();
+// Milliseconds from `earlier` to `later` on the wrapping 31-bit clock.
+inline int32_t ClockElapsed(int32_t later, int32_t earlier) {
+    return static_cast<int32_t>((static_cast<uint32_t>(later) - static_cast<uint32_t>(earlier)) &
+                                0x7FFFFFFFu);
+}
+// Returns once at least `ms` milliseconds have passed since `since`. The real clock sleeps for
+// most of the wait and spins only for the last moment; the headless clock simply moves on.
+void WaitUntilElapsed(int32_t since, int32_t ms);
+// 0..n inclusive from the one seeded generator; 0 for n <= 0.
+int RandomInteger(int n);
+void SeedRandom(uint32_t seed);
+
+// ---- Files by relative path (assets) ----
+
+// -1 when missing.
+int64_t FileSize(const char* path);
+// A handle > 0, or 0 on failure.
+int OpenFile(const char* path, int mode);
+// Bytes read (0 at the end or on failure).
+int64_t ReadFile(void* buffer, int64_t size, int handle);
+// 0, or -1 for an unknown handle.
+int CloseFile(int handle);
+
+// ---- Plain files in the working directory (settings, replays, dumps) ----
+
+// Reads up to maxBytes from the start of a file. -1 when it cannot be opened.
+int64_t ReadPlainFile(const char* path, void* buffer, int64_t maxBytes);
+// Reads a whole file; false when it cannot be read.
+bool ReadWholePlainFile(const std::string& path, std::string* contents);
+// Writes the bytes to a temporary file beside `path`, flushes it to disk and renames it over
+// `path`, so a crash never leaves a short file. False on any failure; the old file then stays.
+bool WritePlainFileAtomic(const char* path, const void* data, int64_t size);
+// Writes text to a file, or to standard output for "-". False on failure.
+bool WriteTextOutput(const std::string& path, const std::string& text);
+
+}  // namespace plat

@@ -1,0 +1,18 @@
+// Internal to the platform layer: PNG decoding from memory and encoding, through libpng.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "platform/compositor.h"
+
+namespace plat::detail {
+
+// Decodes any PNG into 32-bit pixels. False for broken or oversized data (out is untouched).
+bool DecodePng(const uint8_t* data, size_t size, Image* out);
+// Writes pixels as a PNG file. False on failure.
+bool WritePngFile(const std::string& path, const uint32_t* pixels, int width, int height);
+
+}  // namespace plat::detail
