@@ -1,0 +1,114 @@
+#include "core/frame_loop.h"
+
+#include "core/game_hooks.h"
+#include "core/save_data.h"
+#include "core/task_names.h"
+#include "platform/input_map.h"
+#include "platform/platform.h"
+
+FrameLoop frameLoop;
+GameHooks gameHooks;
+
+void WindowSizeFor(int32_t screenSize, int32_t* width, int32_t* height) {
+    const int32_t scale = screenSize == 0 ? 2 : screenSize == 1 ? 1 : 4;
+    *width = SurfaceWidth * scale;
+    *height = SurfaceHeight * scale;
+}
+
+int StartUp() {
+    plat::SetLogOutput(0);
+    plat::SelectDisplay(-1);
+    SaveDataRead();
+
+    if (saveData.fullScreen == 0) {
+        plat::SetFullScreenResolutionMode(0);
+        plat::SetWindowMode(1);
+    } else {
+        plat::SetFullScreenResolutionMode(saveData.fullScreen == 1 ? 1 : 0);
+        plat::SetWindowMode(0);
+    }
+    WindowSizeFor(saveData.screenSize, &frameLoop.windowWidth, &frameLoop.windowHeight);
+
+    plat::SetWindowCaption(WindowCaption);
+    plat::SetScreenMode(frameLoop.windowWidth, frameLoop.windowHeight, 32, 60);
+    plat::SetWindowIcon(104);
+    if (plat::InitPlatform() == -1) return -1;
+
+    plat::EnableArchives(1);
+    plat::SetArchiveExtension("dat");
+    plat::SetArchiveKey(ArchiveKeyString);
+    plat::SetTransparentColour(0, 128, 128);
+
+    plat::SetDrawableImageCreation(1);
+    frameLoop.surface = plat::MakeOffscreenSurface(SurfaceWidth, SurfaceHeight, 0);
+    if (frameLoop.surface == -1) return -1;
+    plat::SetDrawableImageCreation(0);
+
+    if (gameHooks.loadStartUpAssets) gameHooks.loadStartUpAssets();
+    return 0;
+}
+
+void SceneIdle(Task*) {}
+
+void RootStart(Task* task) {
+    task->proc = FrameOpen;
+    TaskCreate(FrameClose, TaskPriority::FrameClose);
+    frameLoop.sceneTask =
+        TaskCreate(gameHooks.sceneBoot ? gameHooks.sceneBoot : SceneIdle, TaskPriority::Scene);
+    FrameOpen(task);
+}
+
+void FrameOpen(Task*) {
+    plat::SetDrawTarget(frameLoop.surface);
+    ++frameLoop.framesCounted;
+    if (plat::ClockElapsed(plat::MillisecondClock(), frameLoop.fpsSampleStart) > 1000) {
+        frameLoop.fpsValue = frameLoop.framesCounted;
+        frameLoop.framesCounted = 0;
+        frameLoop.fpsSampleStart = plat::MillisecondClock();
+    }
+    plat::ClearDrawTarget();
+    frameLoop.frameStart = plat::MillisecondClock();
+}
+
+void FrameClose(Task*) {
+    // The draw target is still the surface, so the figure lands above everything else.
+    if (saveData.showFps == 1 && gameHooks.drawText && gameHooks.drawNumber) {
+        gameHooks.drawText(0, 0, "FPS", 0, 0);
+        gameHooks.drawNumber(24, 0, 3, static_cast<int>(frameLoop.fpsValue), 1);
+    }
+    plat::SetDrawTarget(plat::BackBuffer);
+    plat::SetDrawBrightness(255, 255, 255);
+    plat::DrawImageStretched(0, 0, frameLoop.windowWidth, frameLoop.windowHeight, frameLoop.surface,
+                             0);
+    plat::SetDrawBrightness(255, 255, 255);
+    plat::PresentFrame();
+    plat::WaitUntilElapsed(frameLoop.frameStart, FrameMilliseconds);
+}
+
+void Teardown() {
+    if (gameHooks.teardown) gameHooks.teardown();
+}
+
+int RunProgram(const RunControl& control) {
+    TaskProcNameRegister(SceneIdle, "SceneIdle");
+    if (StartUp() == -1) return -1;
+    TaskPoolInit(RootStart);
+    plat::SetDrawTarget(plat::BackBuffer);
+    for (;;) {
+        if (control.maxPasses >= 0 && frameLoop.passesRun >= control.maxPasses) break;
+        if (plat::PumpMessages() < 0) break;
+        if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested) break;
+        TaskRingRun();
+        ++frameLoop.passesRun;
+        // F2 is a level: while it is held the game is reset after every pass.
+        if (plat::KeyDown(plat::KeyF2) && gameHooks.gameReset && frameLoop.sceneTask) {
+            gameHooks.gameReset();
+            if (gameHooks.titleEnter) frameLoop.sceneTask->proc = gameHooks.titleEnter;
+        }
+    }
+    if (control.beforeTeardown) control.beforeTeardown();
+    Teardown();
+    frameLoop.sceneTask = nullptr;
+    plat::EndPlatform();
+    return 0;
+}

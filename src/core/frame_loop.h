@@ -1,0 +1,52 @@
+// Start-up, the frame loop and teardown. One pass of the main loop is one frame: pump messages,
+// leave on a closed window, Escape or a quit request, run the task ring once, and reset to the
+// title while F2 is held. The root task opens every frame and the frame-close task, last in the
+// ring, shows it and holds the pace of at most one frame per 16 ms.
+#pragma once
+
+#include <cstdint>
+
+#include "core/task.h"
+
+struct FrameLoop {
+    int32_t surface;        // the 320x240 drawable image; -1 when making it failed
+    int32_t windowWidth;    // 640, 320 or 1280
+    int32_t windowHeight;   // 480, 240 or 960
+    uint32_t framesCounted;  // frames opened since the current sample window began
+    uint32_t fpsValue;       // frames counted in the last finished sample window
+    int32_t fpsSampleStart;  // clock at which the current sample window began
+    int32_t frameStart;      // clock stamped at the end of FrameOpen
+    Task* sceneTask;
+    int32_t quitRequested;  // non-zero ends the loop
+    int64_t passesRun;      // passes of the main loop so far
+};
+
+extern FrameLoop frameLoop;
+
+constexpr int SurfaceWidth = 320;
+constexpr int SurfaceHeight = 240;
+constexpr int32_t FrameMilliseconds = 16;
+constexpr const char* WindowCaption = "Zq.\xE4\xBD\x93\xE9\xA8\x93\xE7\x89\x88";  // "Zq.体験版"
+constexpr const char* ArchiveKeyString = "Zq7rTm4K";
+
+// How a run ends besides the player's own way out.
+struct RunControl {
+    int64_t maxPasses = -1;          // end after this many passes (-1: no limit)
+    void (*beforeTeardown)() = nullptr;  // the game as it stood after the last pass
+};
+
+// 0 on success, -1 when the platform or the surface cannot be made.
+int StartUp();
+// The program: start-up, the loop, teardown. -1 when start-up failed, else 0.
+int RunProgram(const RunControl& control);
+
+void RootStart(Task* task);
+void FrameOpen(Task* task);
+void FrameClose(Task* task);
+void Teardown();
+
+// The scene task's procedure until the game installs its own.
+void SceneIdle(Task* task);
+
+// Window size from the screenSize setting.
+void WindowSizeFor(int32_t screenSize, int32_t* width, int32_t* height);

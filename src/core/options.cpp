@@ -1,0 +1,79 @@
+#include "core/options.h"
+
+#include <charconv>
+#include <cstring>
+#include <string_view>
+
+namespace {
+
+template <typename T>
+bool ParseWhole(std::string_view text, T* value) {
+    const char* end = text.data() + text.size();
+    auto [ptr, ec] = std::from_chars(text.data(), end, *value);
+    return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+}  // namespace
+
+const char* OptionsUsage() {
+    return "usage: zq [options]\n"
+           "  --headless          no window, no sound device; a virtual 16 ms clock\n"
+           "  --frames N          end after N passes of the main loop\n"
+           "  --seed N            seed of the random generator (0..4294967295)\n"
+           "  --record FILE       write every frame's input as a replay\n"
+           "  --play FILE         take every frame's input from a replay\n"
+           "  --dump-state FILE   at exit, write the game's state as JSON ('-': standard output)\n"
+           "  --screenshot FILE   at exit, write the 320x240 picture as a PNG\n"
+           "  --help              show this\n";
+}
+
+OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* options,
+                           std::string* error) {
+    RunOptions out;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        auto value = [&](std::string_view* v) {
+            if (i + 1 >= argc) {
+                *error = "zq: option " + std::string(arg) + " needs a value";
+                return false;
+            }
+            *v = argv[++i];
+            return true;
+        };
+        auto badValue = [&](std::string_view v) {
+            *error = "zq: bad value \"" + std::string(v) + "\" for option " + std::string(arg);
+            return OptionsResult::Error;
+        };
+        std::string_view v;
+        if (arg == "--headless") {
+            out.headless = true;
+        } else if (arg == "--help" || arg == "-h") {
+            out.help = true;
+        } else if (arg == "--frames") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (!ParseWhole(v, &out.frames) || out.frames < 0) return badValue(v);
+        } else if (arg == "--seed") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (!ParseWhole(v, &out.seed)) return badValue(v);
+            out.haveSeed = true;
+        } else if (arg == "--record" || arg == "--play" || arg == "--dump-state" ||
+                   arg == "--screenshot") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (v.empty()) return badValue(v);
+            std::string& target = arg == "--record"       ? out.recordPath
+                                  : arg == "--play"       ? out.playPath
+                                  : arg == "--dump-state" ? out.dumpStatePath
+                                                          : out.screenshotPath;
+            target = v;
+        } else {
+            *error = "zq: unknown option " + std::string(arg) + " (see --help)";
+            return OptionsResult::Error;
+        }
+    }
+    if (out.haveSeed && !out.playPath.empty()) {
+        *error = "zq: --seed cannot be combined with --play (the replay holds its seed)";
+        return OptionsResult::Error;
+    }
+    *options = std::move(out);
+    return options->help ? OptionsResult::Help : OptionsResult::Run;
+}

@@ -1,0 +1,26 @@
+// Command-line options. Without any, the game behaves as it always has: these are additions for
+// testing, recording and measuring.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+struct RunOptions {
+    bool headless = false;
+    int64_t frames = -1;  // -1: no limit
+    bool haveSeed = false;
+    uint32_t seed = 0;
+    std::string recordPath;
+    std::string playPath;
+    std::string dumpStatePath;  // "-" for standard output
+    std::string screenshotPath;
+    bool help = false;
+};
+
+enum class OptionsResult { Run, Help, Error };
+
+// On Error, *error is a one-line message naming the option or value.
+OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* options,
+                           std::string* error);
+
+const char* OptionsUsage();

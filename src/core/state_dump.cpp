@@ -1,0 +1,54 @@
+#include "core/state_dump.h"
+
+#include <vector>
+
+#include "core/frame_loop.h"
+#include "core/save_data.h"
+#include "core/task_names.h"
+#include "platform/platform.h"
+
+namespace {
+
+std::vector<int> soundTable;
+std::vector<void (*)(nlohmann::json&)> writers;
+
+int SoundIdOf(int handle) {
+    for (size_t i = 0; i < soundTable.size(); ++i) {
+        if (soundTable[i] == handle) return static_cast<int>(i);
+    }
+    return -1;
+}
+
+}  // namespace
+
+void StateDumpSetSoundTable(const int* handles, int count) {
+    soundTable.assign(handles, handles + count);
+}
+
+void StateDumpAddWriter(void (*writer)(nlohmann::json& dump)) { writers.push_back(writer); }
+
+nlohmann::json StateDumpBuild() {
+    nlohmann::json dump;
+    dump["frames"] = frameLoop.passesRun;
+    dump["scene"] = frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
+    dump["saveData"] = {{"furthestStage", saveData.furthestStage},
+                        {"hiscore", saveData.hiscore},
+                        {"fullScreen", saveData.fullScreen},
+                        {"screenSize", saveData.screenSize},
+                        {"showFps", saveData.showFps}};
+    nlohmann::json sounds = nlohmann::json::array();
+    for (const plat::SoundEvent& event : plat::SoundEvents()) {
+        nlohmann::json entry = {{"frame", event.frame},
+                                {"sound", SoundIdOf(event.sound)},
+                                {"event", event.play ? "play" : "stop"}};
+        if (event.play) entry["type"] = event.playType;
+        sounds.push_back(std::move(entry));
+    }
+    dump["sounds"] = std::move(sounds);
+    for (auto writer : writers) writer(dump);
+    return dump;
+}
+
+bool StateDumpWrite(const std::string& path) {
+    return plat::WriteTextOutput(path, StateDumpBuild().dump(2) + "\n");
+}

@@ -1,0 +1,16 @@
+// The state dump: one JSON object describing the game as it stood after the last pass of the
+// main loop. Each layer above adds its own fields.
+#pragma once
+
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+// The sound handles by SoundId, so sounds are reported by their id.
+void StateDumpSetSoundTable(const int* handles, int count);
+// A writer that adds fields to the dump.
+void StateDumpAddWriter(void (*writer)(nlohmann::json& dump));
+
+nlohmann::json StateDumpBuild();
+// False when the file cannot be written.
+bool StateDumpWrite(const std::string& path);

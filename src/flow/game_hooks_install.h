@@ -1,0 +1,4 @@
+// Connects the game to the frame loop.
+#pragma once
+
+void InstallGameHooks();

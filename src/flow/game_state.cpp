@@ -1,0 +1,3 @@
+#include "flow/game_state.h"
+
+GameState game;

@@ -1,0 +1,73 @@
+// Program entry: read the options, set up the platform's back end, input and seed, and run.
+#include <cstdio>
+#include <string>
+
+#include "core/frame_loop.h"
+#include "core/options.h"
+#include "core/state_dump.h"
+#include "flow/game_hooks_install.h"
+#include "platform/platform.h"
+#include "platform/replay.h"
+
+namespace {
+
+RunOptions options;
+
+// The game as it stood at the end of the last pass, before teardown removes the stage.
+void WriteRunOutputs() {
+    if (!options.dumpStatePath.empty() && !StateDumpWrite(options.dumpStatePath)) {
+        std::fprintf(stderr, "zq: cannot write the state dump to %s\n",
+                     options.dumpStatePath.c_str());
+    }
+    if (!options.screenshotPath.empty() &&
+        !plat::SaveImagePng(frameLoop.surface, options.screenshotPath)) {
+        std::fprintf(stderr, "zq: cannot write the screenshot to %s\n",
+                     options.screenshotPath.c_str());
+    }
+    if (!options.recordPath.empty() &&
+        !plat::WriteTextOutput(options.recordPath, plat::FormatReplay(plat::RecordedReplay()))) {
+        std::fprintf(stderr, "zq: cannot write the replay to %s\n", options.recordPath.c_str());
+    }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    std::string error;
+    switch (ParseOptions(argc, argv, &options, &error)) {
+        case OptionsResult::Help:
+            std::fputs(OptionsUsage(), stdout);
+            return 0;
+        case OptionsResult::Error:
+            std::fprintf(stderr, "%s\n", error.c_str());
+            return 2;
+        case OptionsResult::Run:
+            break;
+    }
+
+    uint32_t seed = options.haveSeed ? options.seed
+                                     : static_cast<uint32_t>(plat::MillisecondClock());
+    if (!options.playPath.empty()) {
+        std::string text;
+        plat::Replay replay;
+        if (!plat::ReadWholePlainFile(options.playPath, &text)) {
+            std::fprintf(stderr, "zq: cannot read the replay %s\n", options.playPath.c_str());
+            return 2;
+        }
+        if (!plat::ParseReplay(text, &replay, &error)) {
+            std::fprintf(stderr, "zq: %s: %s\n", options.playPath.c_str(), error.c_str());
+            return 2;
+        }
+        seed = replay.seed;
+        plat::PlayReplay(replay);
+    }
+    plat::SeedRandom(seed);
+    if (!options.recordPath.empty()) plat::StartRecording(seed);
+    plat::SelectBackend(options.headless ? plat::Backend::Headless : plat::Backend::Sdl);
+
+    InstallGameHooks();
+    RunControl control;
+    control.maxPasses = options.frames;
+    control.beforeTeardown = WriteRunOutputs;
+    return RunProgram(control) == -1 ? 1 : 0;
+}

@@ -1,0 +1,76 @@
+// Internal to the platform layer: what a back end (real window or headless) provides. The shared
+// front (platform.cpp, input.cpp, sound.cpp, the compositor) does everything else.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace plat::detail {
+
+// The window set-up collected before InitPlatform.
+struct WindowConfig {
+    bool log = false;
+    int display = -1;
+    int fullScreenResolutionMode = 0;
+    bool windowed = true;
+    std::string caption;
+    int width = 640;
+    int height = 480;
+    int iconResource = 0;
+};
+
+// The input of one pass of the main loop.
+struct InputSnapshot {
+    uint32_t pad = 0;  // pad bits
+    bool escape = false;
+    bool f2 = false;
+    bool operator==(const InputSnapshot&) const = default;
+};
+
+// A sound device; absent when there is none (the game then runs silently).
+class AudioDevice {
+public:
+    virtual ~AudioDevice() = default;
+    // Takes a WAV file's bytes; returns a device id >= 0, or -1 when they cannot be decoded.
+    virtual int Load(const std::vector<uint8_t>& wav, int buffers) = 0;
+    // Starts the next of the sound's buffers from the start; loop: until stopped.
+    virtual void Play(int id, bool loop) = 0;
+    virtual void Stop(int id) = 0;
+};
+
+class Backend {
+public:
+    virtual ~Backend() = default;
+    // 0 on success, -1 on failure.
+    virtual int Init(const WindowConfig& config) = 0;
+    // Handles pending messages; negative when the program must end.
+    virtual int Pump() = 0;
+    // The live input as it stands now.
+    virtual InputSnapshot LiveInput() = 0;
+    // Any other key by its game key code (see input_map.h).
+    virtual bool LiveKeyDown(int keyCode) = 0;
+    virtual void Present() = 0;
+    virtual int32_t Clock() = 0;
+    virtual void WaitUntilElapsed(int32_t since, int32_t ms) = 0;
+    // nullptr when there is no sound device.
+    virtual AudioDevice* Audio() = 0;
+};
+
+std::unique_ptr<Backend> MakeSdlBackend();
+std::unique_ptr<Backend> MakeHeadlessBackend();
+
+// The running back end, or nullptr before InitPlatform and after EndPlatform.
+Backend* ActiveBackend();
+
+// Called by PumpMessages: the pass number (1 = first) used to stamp sound events.
+int64_t CurrentPass();
+
+// Input front (input.cpp).
+void InputBeginPass(Backend& backend);
+void InputReset();
+// Sound front (sound.cpp).
+void SoundsReleaseAll();
+
+}  // namespace plat::detail

@@ -1,0 +1,47 @@
+// How keys and controllers become the game's pad bits and key codes. Pure functions over plain
+// numbers (SDL scancodes, button states, axis values), so the mapping can be tested as a table.
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+// Pad bits.
+constexpr uint32_t PadDown = 0x1;
+constexpr uint32_t PadLeft = 0x2;
+constexpr uint32_t PadRight = 0x4;
+constexpr uint32_t PadUp = 0x8;
+constexpr uint32_t PadButton1 = 0x10;
+
+// Game key codes (keyboard scan codes as the game knows them).
+constexpr int KeyEscape = 1;
+constexpr int KeyF2 = 60;
+
+// Stick positions within this distance of the centre count as centred.
+constexpr int StickDeadZone = 12000;
+
+// The pad bit a keyboard scancode sets, or 0.
+uint32_t PadBitForScancode(int scancode);
+// All pad bits set by a keyboard state array indexed by scancode.
+uint32_t PadBitsFromKeyboard(const uint8_t* keyState, int keyCount);
+// The SDL scancode of a game key code, or -1 for a key the game does not know.
+int ScancodeForKeyCode(int keyCode);
+
+// A game controller: d-pad buttons, the south (A) button and the left stick.
+struct ControllerState {
+    bool dpadUp = false, dpadDown = false, dpadLeft = false, dpadRight = false;
+    bool buttonSouth = false;
+    int leftX = 0, leftY = 0;  // -32768..32767, y grows downwards
+};
+uint32_t PadBitsFromController(const ControllerState& state);
+
+// A plain joystick: its first hat (SDL hat bits: 1 up, 2 right, 4 down, 8 left), its first two
+// axes and its first button.
+struct JoystickState {
+    int hat = 0;
+    int axisX = 0, axisY = 0;
+    bool button0 = false;
+};
+uint32_t PadBitsFromJoystick(const JoystickState& state);
+
+}  // namespace plat

@@ -1,0 +1,112 @@
+// The platform front: configuration collected before start-up, the choice of back end, and the
+// operations that only forward to it.
+#include "platform/platform.h"
+
+#include <chrono>
+#include <random>
+
+#include "platform/backend.h"
+#include "platform/compositor.h"
+#include "platform/files.h"
+
+namespace plat {
+
+namespace {
+
+Backend selectedBackend = Backend::Sdl;
+detail::WindowConfig windowConfig;
+std::unique_ptr<detail::Backend> active;
+int64_t passNumber = 0;
+
+struct ArchiveSettings {
+    bool enabled = false;
+    std::string extension;
+    std::string key;
+} archiveSettings;
+
+std::mt19937 generator(1);
+
+}  // namespace
+
+namespace detail {
+
+Backend* ActiveBackend() { return active.get(); }
+int64_t CurrentPass() { return passNumber; }
+
+}  // namespace detail
+
+void SelectBackend(Backend backend) { selectedBackend = backend; }
+Backend CurrentBackend() { return selectedBackend; }
+
+void SetLogOutput(int enabled) { windowConfig.log = enabled != 0; }
+void SelectDisplay(int display) { windowConfig.display = display; }
+void SetFullScreenResolutionMode(int mode) { windowConfig.fullScreenResolutionMode = mode; }
+void SetWindowMode(int windowed) { windowConfig.windowed = windowed != 0; }
+void SetWindowCaption(const char* utf8Caption) { windowConfig.caption = utf8Caption; }
+void SetScreenMode(int width, int height, int /*bitsPerPixel*/, int /*refreshRate*/) {
+    windowConfig.width = width;
+    windowConfig.height = height;
+}
+void SetWindowIcon(int resourceId) { windowConfig.iconResource = resourceId; }
+
+int InitPlatform() {
+    if (active) return 0;
+    std::unique_ptr<detail::Backend> backend = selectedBackend == Backend::Headless
+                                                   ? detail::MakeHeadlessBackend()
+                                                   : detail::MakeSdlBackend();
+    if (backend->Init(windowConfig) != 0) return -1;
+    active = std::move(backend);
+    passNumber = 0;
+    detail::InputReset();
+    return 0;
+}
+
+int PumpMessages() {
+    if (!active) return -1;
+    ++passNumber;
+    const int result = active->Pump();
+    detail::InputBeginPass(*active);
+    return result;
+}
+
+void EndPlatform() {
+    detail::SoundsReleaseAll();
+    detail::ImagesReleaseAll();
+    detail::CloseAllFiles();
+    active.reset();
+}
+
+void EnableArchives(int enabled) { archiveSettings.enabled = enabled != 0; }
+void SetArchiveExtension(const char* extension) { archiveSettings.extension = extension; }
+void SetArchiveKey(const char* key) { archiveSettings.key = key; }
+
+void PresentFrame() {
+    if (active) active->Present();
+}
+
+int32_t MillisecondClock() {
+    if (active) return active->Clock();
+    const auto now = std::chrono::steady_clock::now().time_since_epoch();
+    return static_cast<int32_t>(
+        std::chrono::duration_cast<std::chrono::milliseconds>(now).count() & 0x7FFFFFFF);
+}
+
+void WaitUntilElapsed(int32_t since, int32_t ms) {
+    if (active) active->WaitUntilElapsed(since, ms);
+}
+
+void SeedRandom(uint32_t seed) { generator.seed(seed); }
+
+int RandomInteger(int n) {
+    if (n <= 0) return 0;
+    // Rejection keeps every value of 0..n equally likely, the same way on every machine.
+    const uint32_t range = static_cast<uint32_t>(n) + 1;
+    const uint32_t limit = static_cast<uint32_t>((uint64_t{1} << 32) / range * range - 1);
+    uint32_t value;
+    do {
+        value = static_cast<uint32_t>(generator());
+    } while (value > limit);
+    return static_cast<int>(value % range);
+}
+
+}  // namespace plat

@@ -1,0 +1,43 @@
+// Replays: the input of every pass of the main loop, as text.
+//
+//   zq-replay 1
+//   seed 12345
+//   # comment lines and blank lines are ignored
+//   120 0              <- for 120 passes the pad mask is 0x0 and no key is down
+//   10 14 f2           <- for 10 passes the mask is 0x14 (right + button 1) and F2 is down
+//   1 0 esc
+//
+// Each step line is `COUNT MASK [esc] [f2]`, MASK in hexadecimal. After the last step there is no
+// input. Playing back a recording of a run gives exactly that run again (with the same seed).
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace plat {
+
+struct ReplayStep {
+    uint32_t count = 0;
+    uint32_t pad = 0;
+    bool escape = false;
+    bool f2 = false;
+};
+
+struct Replay {
+    uint32_t seed = 0;
+    std::vector<ReplayStep> steps;
+};
+
+// False with a one-line message naming the line for anything malformed.
+bool ParseReplay(const std::string& text, Replay* replay, std::string* error);
+std::string FormatReplay(const Replay& replay);
+
+// From the next pass on, input comes from the replay instead of the devices.
+void PlayReplay(const Replay& replay);
+// From the next pass on, every pass's input is recorded.
+void StartRecording(uint32_t seed);
+// What has been recorded so far.
+const Replay& RecordedReplay();
+
+}  // namespace plat

@@ -1,0 +1,287 @@
+// The real window: SDL video for the window and presentation, keyboard and the first game
+// controller (or plain joystick) for input, the mixer for sound.
+#include <SDL.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "platform/backend.h"
+#include "platform/compositor.h"
+#include "platform/files.h"
+#include "platform/input_map.h"
+#include "platform/platform.h"
+#include "platform/png_codec.h"
+#include "platform/sdl_audio.h"
+
+namespace plat::detail {
+
+namespace {
+
+constexpr const char* IconPath = "grp_t/icon.png";
+
+int64_t SteadyMicroseconds() {
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+int32_t ClockFromMicroseconds(int64_t us) { return static_cast<int32_t>((us / 1000) & 0x7FFFFFFF); }
+
+// The display that holds the mouse cursor, or the first.
+int DisplayUnderMouse() {
+    int mx = 0, my = 0;
+    SDL_GetGlobalMouseState(&mx, &my);
+    const SDL_Point point{mx, my};
+    for (int i = 0; i < SDL_GetNumVideoDisplays(); ++i) {
+        SDL_Rect bounds;
+        if (SDL_GetDisplayBounds(i, &bounds) == 0 && SDL_PointInRect(&point, &bounds)) return i;
+    }
+    return 0;
+}
+
+// The display mode of the window size or of its smallest whole multiple; false if none.
+bool FindExclusiveMode(int display, int width, int height, SDL_DisplayMode* chosen) {
+    int bestFactor = 0;
+    for (int i = 0; i < SDL_GetNumDisplayModes(display); ++i) {
+        SDL_DisplayMode mode;
+        if (SDL_GetDisplayMode(display, i, &mode) != 0) continue;
+        if (mode.w % width != 0 || mode.h % height != 0) continue;
+        const int factor = mode.w / width;
+        if (factor < 1 || mode.h / height != factor) continue;
+        if (bestFactor == 0 || factor < bestFactor ||
+            (factor == bestFactor && mode.refresh_rate > chosen->refresh_rate)) {
+            bestFactor = factor;
+            *chosen = mode;
+        }
+    }
+    return bestFactor != 0;
+}
+
+class SdlBackend final : public Backend {
+public:
+    ~SdlBackend() override {
+        audio_.reset();
+        CloseInputDevices();
+        if (texture_) SDL_DestroyTexture(texture_);
+        if (renderer_) SDL_DestroyRenderer(renderer_);
+        if (window_) SDL_DestroyWindow(window_);
+        if (initialised_) SDL_Quit();
+    }
+
+    int Init(const WindowConfig& config) override {
+        SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
+        if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
+            std::fprintf(stderr, "zq: cannot start video: %s\n", SDL_GetError());
+            return -1;
+        }
+        initialised_ = true;
+        int display = config.display;
+        if (display < 0 || display >= SDL_GetNumVideoDisplays()) display = DisplayUnderMouse();
+
+        SDL_DisplayMode exclusive{};
+        bool useExclusive = false;
+        Uint32 flags = SDL_WINDOW_HIDDEN;
+        if (!config.windowed) {
+            useExclusive = config.fullScreenResolutionMode == 1 &&
+                           FindExclusiveMode(display, config.width, config.height, &exclusive);
+            flags |= useExclusive ? SDL_WINDOW_FULLSCREEN : SDL_WINDOW_FULLSCREEN_DESKTOP;
+        }
+        window_ = SDL_CreateWindow(config.caption.c_str(), SDL_WINDOWPOS_CENTERED_DISPLAY(display),
+                                   SDL_WINDOWPOS_CENTERED_DISPLAY(display), config.width,
+                                   config.height, flags);
+        if (window_ == nullptr) {
+            std::fprintf(stderr, "zq: cannot open the window: %s\n", SDL_GetError());
+            return -1;
+        }
+        if (useExclusive) SDL_SetWindowDisplayMode(window_, &exclusive);
+        if (config.iconResource != 0) SetIcon();
+
+        // Frames are paced by the clock, so the renderer does not wait for the vertical blank.
+        renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr) {
+            std::fprintf(stderr, "zq: cannot draw to the window: %s\n", SDL_GetError());
+            return -1;
+        }
+        // In desktop full screen the picture keeps its shape and is scaled to fit.
+        SDL_RenderSetLogicalSize(renderer_, config.width, config.height);
+        SDL_ShowWindow(window_);
+        audio_ = OpenMixerDevice();
+        return 0;
+    }
+
+    int Pump() override {
+        bool quit = false;
+        SDL_Event event;
+        while (SDL_PollEvent(&event)) {
+            switch (event.type) {
+                case SDL_QUIT:
+                    quit = true;
+                    break;
+                case SDL_CONTROLLERDEVICEADDED:
+                case SDL_JOYDEVICEADDED:
+                    if (!controller_ && !joystick_) OpenFirstInputDevice();
+                    break;
+                case SDL_CONTROLLERDEVICEREMOVED:
+                case SDL_JOYDEVICEREMOVED:
+                    if (InstanceGone(event.jdevice.which)) {
+                        CloseInputDevices();
+                        OpenFirstInputDevice();
+                    }
+                    break;
+                default:
+                    break;
+            }
+        }
+        return quit ? -1 : 0;
+    }
+
+    InputSnapshot LiveInput() override {
+        int keyCount = 0;
+        const Uint8* keys = SDL_GetKeyboardState(&keyCount);
+        InputSnapshot snapshot;
+        snapshot.pad = PadBitsFromKeyboard(keys, keyCount);
+        snapshot.escape = keys[SDL_SCANCODE_ESCAPE] != 0;
+        snapshot.f2 = keys[SDL_SCANCODE_F2] != 0;
+        if (controller_) {
+            ControllerState state;
+            auto button = [&](SDL_GameControllerButton b) {
+                return SDL_GameControllerGetButton(controller_, b) != 0;
+            };
+            state.dpadUp = button(SDL_CONTROLLER_BUTTON_DPAD_UP);
+            state.dpadDown = button(SDL_CONTROLLER_BUTTON_DPAD_DOWN);
+            state.dpadLeft = button(SDL_CONTROLLER_BUTTON_DPAD_LEFT);
+            state.dpadRight = button(SDL_CONTROLLER_BUTTON_DPAD_RIGHT);
+            state.buttonSouth = button(SDL_CONTROLLER_BUTTON_A);
+            state.leftX = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTX);
+            state.leftY = SDL_GameControllerGetAxis(controller_, SDL_CONTROLLER_AXIS_LEFTY);
+            snapshot.pad |= PadBitsFromController(state);
+        } else if (joystick_) {
+            JoystickState state;
+            state.hat = SDL_JoystickNumHats(joystick_) > 0 ? SDL_JoystickGetHat(joystick_, 0) : 0;
+            if (SDL_JoystickNumAxes(joystick_) >= 2) {
+                state.axisX = SDL_JoystickGetAxis(joystick_, 0);
+                state.axisY = SDL_JoystickGetAxis(joystick_, 1);
+            }
+            state.button0 = SDL_JoystickNumButtons(joystick_) > 0 &&
+                            SDL_JoystickGetButton(joystick_, 0) != 0;
+            snapshot.pad |= PadBitsFromJoystick(state);
+        }
+        return snapshot;
+    }
+
+    bool LiveKeyDown(int keyCode) override {
+        const int scancode = ScancodeForKeyCode(keyCode);
+        int keyCount = 0;
+        const Uint8* keys = SDL_GetKeyboardState(&keyCount);
+        return scancode >= 0 && scancode < keyCount && keys[scancode] != 0;
+    }
+
+    void Present() override {
+        SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+        SDL_RenderClear(renderer_);
+        const BackBufferBlit& blit = BackBufferContent();
+        if (const Image* image = ImageGet(blit.image); image && UploadTexture(*image)) {
+            const SDL_Rect target{blit.x1, blit.y1, blit.x2 - blit.x1, blit.y2 - blit.y1};
+            SDL_RenderCopy(renderer_, texture_, nullptr, &target);
+        }
+        SDL_RenderPresent(renderer_);
+    }
+
+    int32_t Clock() override { return ClockFromMicroseconds(SteadyMicroseconds()); }
+
+    // Sleeps for most of the wait and spins only for the last fraction of a millisecond: a wait
+    // that spins throughout burns a whole core for nothing the player can see.
+    void WaitUntilElapsed(int32_t since, int32_t ms) override {
+        constexpr int64_t SpinMicroseconds = 400;
+        for (;;) {
+            const int64_t nowUs = SteadyMicroseconds();
+            const int32_t elapsed = ClockElapsed(ClockFromMicroseconds(nowUs), since);
+            if (elapsed >= ms) return;
+            const int64_t remainingUs = int64_t{ms - elapsed} * 1000 - nowUs % 1000;
+            if (remainingUs > SpinMicroseconds) {
+                std::this_thread::sleep_for(
+                    std::chrono::microseconds(remainingUs - SpinMicroseconds));
+            } else {
+                std::this_thread::yield();
+            }
+        }
+    }
+
+    AudioDevice* Audio() override { return audio_.get(); }
+
+private:
+    bool UploadTexture(const Image& image) {
+        if (!texture_ || textureWidth_ != image.width || textureHeight_ != image.height) {
+            if (texture_) SDL_DestroyTexture(texture_);
+            texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                         SDL_TEXTUREACCESS_STREAMING, image.width, image.height);
+            if (!texture_) return false;
+            textureWidth_ = image.width;
+            textureHeight_ = image.height;
+        }
+        return SDL_UpdateTexture(texture_, nullptr, image.pixels.data(), image.width * 4) == 0;
+    }
+
+    void SetIcon() {
+        std::vector<uint8_t> bytes;
+        Image icon;
+        if (!ReadAssetBytes(IconPath, &bytes) || !DecodePng(bytes.data(), bytes.size(), &icon)) {
+            return;
+        }
+        for (uint32_t& p : icon.pixels) {
+            if ((p & 0xFFFFFF) == 0x008080) p = 0;  // the colour key is see-through here too
+        }
+        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
+            icon.pixels.data(), icon.width, icon.height, 32, icon.width * 4,
+            SDL_PIXELFORMAT_ARGB8888);
+        if (surface) {
+            SDL_SetWindowIcon(window_, surface);
+            SDL_FreeSurface(surface);
+        }
+    }
+
+    void OpenFirstInputDevice() {
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            if (SDL_IsGameController(i)) {
+                controller_ = SDL_GameControllerOpen(i);
+                if (controller_) return;
+            }
+        }
+        for (int i = 0; i < SDL_NumJoysticks(); ++i) {
+            joystick_ = SDL_JoystickOpen(i);
+            if (joystick_) return;
+        }
+    }
+
+    bool InstanceGone(SDL_JoystickID which) const {
+        if (controller_) {
+            return SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller_)) == which;
+        }
+        return joystick_ && SDL_JoystickInstanceID(joystick_) == which;
+    }
+
+    void CloseInputDevices() {
+        if (controller_) SDL_GameControllerClose(controller_);
+        if (joystick_) SDL_JoystickClose(joystick_);
+        controller_ = nullptr;
+        joystick_ = nullptr;
+    }
+
+    bool initialised_ = false;
+    SDL_Window* window_ = nullptr;
+    SDL_Renderer* renderer_ = nullptr;
+    SDL_Texture* texture_ = nullptr;
+    int textureWidth_ = 0;
+    int textureHeight_ = 0;
+    SDL_GameController* controller_ = nullptr;
+    SDL_Joystick* joystick_ = nullptr;
+    std::unique_ptr<AudioDevice> audio_;
+};
+
+}  // namespace
+
+std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+
+}  // namespace plat::detail

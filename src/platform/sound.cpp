@@ -1,0 +1,72 @@
+// Sounds: loaded from WAV files through the file layer and played on the back end's sound device
+// when there is one. Every play and stop is logged with its pass number, so a headless run can
+// show what a player would have heard.
+#include <cstring>
+#include <vector>
+
+#include "platform/backend.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+
+struct Sound {
+    int deviceId = -1;  // -1: no device, the sound is silent
+};
+
+std::vector<Sound> sounds;
+std::vector<SoundEvent> events;
+
+bool LooksLikeWav(const std::vector<uint8_t>& bytes) {
+    return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
+           std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+}
+
+bool Known(int sound) { return sound >= 0 && static_cast<size_t>(sound) < sounds.size(); }
+
+detail::AudioDevice* Device() {
+    detail::Backend* backend = detail::ActiveBackend();
+    return backend ? backend->Audio() : nullptr;
+}
+
+}  // namespace
+
+int LoadSound(const char* path, int buffers, int /*volume*/) {
+    std::vector<uint8_t> bytes;
+    if (!detail::ReadAssetBytes(path, &bytes) || !LooksLikeWav(bytes)) return -1;
+    Sound sound;
+    if (detail::AudioDevice* device = Device()) {
+        sound.deviceId = device->Load(bytes, buffers < 1 ? 1 : buffers);
+        if (sound.deviceId < 0) return -1;
+    }
+    sounds.push_back(sound);
+    return static_cast<int>(sounds.size() - 1);
+}
+
+int PlaySound(int sound, int playType, int /*fromStart*/) {
+    if (!Known(sound)) return -1;
+    events.push_back({detail::CurrentPass(), sound, true, playType});
+    detail::AudioDevice* device = Device();
+    if (device && sounds[sound].deviceId >= 0) device->Play(sounds[sound].deviceId, playType == 3);
+    return 0;
+}
+
+int StopSound(int sound) {
+    if (!Known(sound)) return -1;
+    events.push_back({detail::CurrentPass(), sound, false, 0});
+    detail::AudioDevice* device = Device();
+    if (device && sounds[sound].deviceId >= 0) device->Stop(sounds[sound].deviceId);
+    return 0;
+}
+
+const std::vector<SoundEvent>& SoundEvents() { return events; }
+
+namespace detail {
+
+void SoundsReleaseAll() { sounds.clear(); }
+
+}  // namespace detail
+
+}  // namespace plat
