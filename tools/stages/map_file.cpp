@@ -1,0 +1,127 @@
+#include "map_file.h"
+
+#include <cstring>
+#include <fstream>
+#include <iterator>
+
+namespace stages {
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* p) {
+    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
+           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+}
+
+void PutU32(std::vector<uint8_t>* out, uint32_t v) {
+    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+}  // namespace
+
+bool ParseMapFile(const std::vector<uint8_t>& bytes, MapFile* map, std::string* error) {
+    if (bytes.size() < MapHeaderSize) {
+        *error = "file is " + std::to_string(bytes.size()) + " bytes, shorter than the " +
+                 std::to_string(MapHeaderSize) + "-byte header";
+        return false;
+    }
+    const uint8_t* p = bytes.data();
+    MapHeader& h = map->header;
+    std::memcpy(h.identifier, p, 4);
+    h.dataSize = ReadU32(p + 4);
+    h.mapWidth = ReadU32(p + 8);
+    h.mapHeight = ReadU32(p + 12);
+    h.chipWidth = p[16];
+    h.chipHeight = p[17];
+    h.layerCount = p[18];
+    h.bitsPerChip = p[19];
+    map->body.assign(bytes.begin() + MapHeaderSize, bytes.end());
+    return true;
+}
+
+bool LoadMapFile(const std::string& path, MapFile* map, std::string* error) {
+    std::ifstream in(path, std::ios::binary);
+    if (!in) {
+        *error = "cannot open the file";
+        return false;
+    }
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
+                               std::istreambuf_iterator<char>());
+    if (in.bad()) {
+        *error = "cannot read the file";
+        return false;
+    }
+    return ParseMapFile(bytes, map, error);
+}
+
+std::vector<std::string> HeaderProblems(const MapFile& map) {
+    std::vector<std::string> problems;
+    const MapHeader& h = map.header;
+    bool sizeSane = true;
+    if (h.mapWidth < 1 || h.mapWidth > MaxMapSide || h.mapHeight < 1 ||
+        h.mapHeight > MaxMapSide) {
+        problems.push_back("map size " + std::to_string(h.mapWidth) + "x" +
+                           std::to_string(h.mapHeight) + " is outside 1.." +
+                           std::to_string(MaxMapSide) + " tiles a side");
+        sizeSane = false;
+    }
+    if (h.chipWidth != ChipSize || h.chipHeight != ChipSize) {
+        problems.push_back("chips are " + std::to_string(h.chipWidth) + "x" +
+                           std::to_string(h.chipHeight) + " pixels, not " +
+                           std::to_string(ChipSize) + "x" + std::to_string(ChipSize));
+    }
+    if (sizeSane) {
+        uint64_t cells = static_cast<uint64_t>(h.mapWidth) * h.mapHeight;
+        if (h.dataSize < cells) {
+            problems.push_back("header says " + std::to_string(h.dataSize) +
+                               " bytes of tile data, fewer than the " + std::to_string(cells) +
+                               " tiles of the map");
+        }
+    }
+    if (map.body.size() < h.dataSize) {
+        problems.push_back("file holds " + std::to_string(map.body.size()) +
+                           " bytes of tile data, the header says " + std::to_string(h.dataSize));
+    }
+    return problems;
+}
+
+TileGrid TileLayer(const MapFile& map) {
+    TileGrid grid(static_cast<int>(map.header.mapWidth), static_cast<int>(map.header.mapHeight));
+    std::memcpy(grid.tiles.data(), map.body.data(), grid.tiles.size());
+    return grid;
+}
+
+std::vector<uint8_t> EncodeMapFile(const TileGrid& grid) {
+    MapHeader h;
+    h.mapWidth = static_cast<uint32_t>(grid.width);
+    h.mapHeight = static_cast<uint32_t>(grid.height);
+    h.dataSize = static_cast<uint32_t>(grid.tiles.size());
+    std::vector<uint8_t> out(h.identifier, h.identifier + 4);
+    PutU32(&out, h.dataSize);
+    PutU32(&out, h.mapWidth);
+    PutU32(&out, h.mapHeight);
+    out.push_back(h.chipWidth);
+    out.push_back(h.chipHeight);
+    out.push_back(h.layerCount);
+    out.push_back(h.bitsPerChip);
+    out.insert(out.end(), grid.tiles.begin(), grid.tiles.end());
+    return out;
+}
+
+bool SaveMapFile(const std::string& path, const TileGrid& grid, std::string* error) {
+    std::vector<uint8_t> bytes = EncodeMapFile(grid);
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) {
+        *error = "cannot create the file";
+        return false;
+    }
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.close();
+    if (!out) {
+        *error = "cannot write the file";
+        return false;
+    }
+    return true;
+}
+
+}  // namespace stages

@@ -1,0 +1,65 @@
+// Reading and writing stage map files: a 20-byte little-endian header, then the tile layer.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace stages {
+
+constexpr int MapHeaderSize = 20;
+constexpr int ChipSize = 32;  // the only chip size the enemies' whole-tile steps support
+constexpr uint32_t MaxMapSide = 1024;
+
+struct MapHeader {
+    uint8_t identifier[4] = {'Z', 'Q', 'M', 'P'};  // the game never checks it
+    uint32_t dataSize = 0;
+    uint32_t mapWidth = 0;
+    uint32_t mapHeight = 0;
+    uint8_t chipWidth = ChipSize;
+    uint8_t chipHeight = ChipSize;
+    uint8_t layerCount = 1;
+    uint8_t bitsPerChip = 8;
+};
+
+// The tile layer: one byte per tile, row by row from the top.
+struct TileGrid {
+    int width = 0;
+    int height = 0;
+    std::vector<uint8_t> tiles;
+
+    TileGrid() = default;
+    TileGrid(int w, int h, uint8_t fill = 0)
+        : width(w), height(h), tiles(static_cast<size_t>(w) * h, fill) {}
+    bool Inside(int column, int row) const {
+        return column >= 0 && row >= 0 && column < width && row < height;
+    }
+    bool OnEdge(int column, int row) const {
+        return column == 0 || row == 0 || column == width - 1 || row == height - 1;
+    }
+    uint8_t At(int column, int row) const {
+        return tiles[static_cast<size_t>(row) * width + column];
+    }
+    uint8_t& At(int column, int row) { return tiles[static_cast<size_t>(row) * width + column]; }
+};
+
+// A map file as found on disk: the header and whatever bytes follow it.
+struct MapFile {
+    MapHeader header;
+    std::vector<uint8_t> body;
+};
+
+// Splits raw bytes into header and body. Fails only when the header itself is cut short.
+bool ParseMapFile(const std::vector<uint8_t>& bytes, MapFile* map, std::string* error);
+bool LoadMapFile(const std::string& path, MapFile* map, std::string* error);
+
+// Everything wrong with the header (empty when the tile layer can be taken from the body).
+std::vector<std::string> HeaderProblems(const MapFile& map);
+
+// The tile layer; only meaningful when HeaderProblems is empty.
+TileGrid TileLayer(const MapFile& map);
+
+std::vector<uint8_t> EncodeMapFile(const TileGrid& grid);
+bool SaveMapFile(const std::string& path, const TileGrid& grid, std::string* error);
+
+}  // namespace stages
