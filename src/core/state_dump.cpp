@@ -30,6 +30,7 @@ void StateDumpAddWriter(void (*writer)(nlohmann::json& dump)) { writers.push_bac
 nlohmann::json StateDumpBuild() {
     nlohmann::json dump;
     dump["frames"] = frameLoop.passesRun;
+    dump["fpsValue"] = frameLoop.fpsValue;
     dump["scene"] = frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
     dump["saveData"] = {{"furthestStage", saveData.furthestStage},
                         {"hiscore", saveData.hiscore},

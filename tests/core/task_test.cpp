@@ -12,7 +12,7 @@ namespace {
 std::vector<std::string> trace;
 
 struct Label {
-    char name[8];
+    char name[16];
 };
 
 void RecordName(Task* task) { trace.emplace_back(TaskRecord<Label>(task)->name); }

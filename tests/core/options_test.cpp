@@ -1,0 +1,60 @@
+#include "core/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+OptionsResult Parse(std::vector<const char*> args, RunOptions* options, std::string* error) {
+    args.insert(args.begin(), "zq");
+    return ParseOptions(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(Options, AcceptsEveryOption) {
+    RunOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--headless", "--frames", "120", "--seed", "4294967295", "--record", "r.txt",
+                     "--dump-state", "-", "--screenshot", "s.png"},
+                    &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_TRUE(o.haveSeed);
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_EQ(o.recordPath, "r.txt");
+    EXPECT_EQ(o.dumpStatePath, "-");
+    EXPECT_EQ(o.screenshotPath, "s.png");
+    EXPECT_EQ(Parse({"--help"}, &o, &error), OptionsResult::Help);
+    EXPECT_EQ(Parse({}, &o, &error), OptionsResult::Run);
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.frames, -1);
+}
+
+TEST(Options, RejectsBadInputNamingIt) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--frames"}, "--frames"},
+        {{"--frames", "-3"}, "-3"},
+        {{"--frames", "12x"}, "12x"},
+        {{"--frames", ""}, "--frames"},
+        {{"--seed", "4294967296"}, "4294967296"},
+        {{"--seed", "-1"}, "-1"},
+        {{"--play", "a", "--seed", "3"}, "--seed"},
+        {{"--dump-state", ""}, "--dump-state"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(c.args, &o, &error), OptionsResult::Error) << c.mentions;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+}  // namespace

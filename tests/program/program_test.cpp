@@ -1,0 +1,100 @@
+// The built program, run as a player or a developer would run it.
+#include <gtest/gtest.h>
+
+#include <nlohmann/json.hpp>
+
+#include "support/game_run.h"
+
+namespace {
+
+using testsupport::GameFolder;
+using testsupport::GameRun;
+using nlohmann::json;
+
+json Dump(const GameRun& run) { return json::parse(run.out, nullptr, false); }
+
+TEST(Program, HeadlessRunDumpsItsStateAfterTheRequestedFrames) {
+    GameFolder folder;
+    const GameRun run = folder.Run("--headless --frames 120 --dump-state -");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    const json dump = Dump(run);
+    ASSERT_FALSE(dump.is_discarded()) << run.out;
+    EXPECT_EQ(dump["frames"], 120);
+    EXPECT_TRUE(dump["scene"].is_string());
+    EXPECT_TRUE(dump["sounds"].is_array());
+    for (const char* field : {"furthestStage", "hiscore", "fullScreen", "screenSize", "showFps"}) {
+        EXPECT_TRUE(dump["saveData"].contains(field)) << field;
+    }
+}
+
+TEST(Program, FrameRateIsSampledOverWindowsOfJustOverASecond) {
+    GameFolder folder;
+    // The first frame closes a window at once; afterwards 63 frames of 16 ms fill each window.
+    const json first = Dump(folder.Run("--headless --frames 1 --dump-state -"));
+    EXPECT_EQ(first["fpsValue"], 1);
+    const json later = Dump(folder.Run("--headless --frames 200 --dump-state -"));
+    EXPECT_EQ(later["fpsValue"], 63);
+}
+
+TEST(Program, ReplayOfARecordedRunGivesTheSameRun) {
+    GameFolder folder;
+    folder.WriteFile("input.txt",
+                     "zq-replay 1\nseed 99\n30 0\n5 10\n20 8\n3 0 f2\n40 4\n2 14\n50 0\n");
+    const GameRun played = folder.Run("--headless --play input.txt --frames 150 --record again.txt "
+                                      "--dump-state first.json");
+    ASSERT_EQ(played.exitCode, 0) << played.err;
+    const GameRun replayed =
+        folder.Run("--headless --play again.txt --frames 150 --dump-state second.json");
+    ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
+    EXPECT_EQ(folder.ReadFile("first.json"), folder.ReadFile("second.json"));
+    EXPECT_NE(folder.ReadFile("again.txt").find("seed 99"), std::string::npos);
+}
+
+TEST(Program, EscapeInAReplayEndsTheRun) {
+    GameFolder folder;
+    folder.WriteFile("esc.txt", "zq-replay 1\nseed 1\n10 0\n1 0 esc\n");
+    const GameRun run = folder.Run("--headless --play esc.txt --dump-state -");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(Dump(run)["frames"], 10);
+}
+
+TEST(Program, BadInputGetsAOneLineMessageAndExitCodeTwo) {
+    GameFolder folder;
+    folder.WriteFile("bad.txt", "zq-replay 1\nseed 1\n10 0\n10 banana\n");
+    const struct {
+        const char* args;
+        const char* mentions;
+    } cases[] = {
+        {"--headless --play bad.txt", "line 4"},
+        {"--headless --play missing.txt", "missing.txt"},
+        {"--headless --frames lots", "lots"},
+        {"--no-such-option", "--no-such-option"},
+    };
+    for (const auto& c : cases) {
+        const GameRun run = folder.Run(c.args);
+        EXPECT_EQ(run.exitCode, 2) << c.args;
+        EXPECT_NE(run.err.find(c.mentions), std::string::npos) << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+}
+
+TEST(Program, AnyDataFileStartsTheGame) {
+    const std::string cases[] = {
+        "",
+        std::string(12, '\x01'),
+        std::string(13, '\xFF'),
+        std::string(21, '\x07'),
+        std::string(4096, '\xEE'),
+    };
+    for (const std::string& bytes : cases) {
+        GameFolder folder;
+        folder.WriteFile("data.dat", bytes);
+        const GameRun run = folder.Run("--headless --frames 5 --dump-state -");
+        EXPECT_EQ(run.exitCode, 0) << bytes.size() << run.err;
+        EXPECT_EQ(Dump(run)["frames"], 5) << bytes.size();
+        // Nothing during these frames saves, so the file is as it was.
+        EXPECT_EQ(folder.ReadFile("data.dat"), bytes);
+    }
+}
+
+}  // namespace

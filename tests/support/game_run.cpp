@@ -1,0 +1,56 @@
+#include "support/game_run.h"
+
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+GameFolder::GameFolder() {
+    std::string pattern = (fs::temp_directory_path() / "zq-test-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+    // The assets are the built ones; everything else in the folder is the test's own.
+    for (const char* folder : {"grp_t", "se_t", "map_t", "adt_t"}) {
+        const fs::path source = fs::path(ZQ_GAME_DIR) / folder;
+        if (fs::exists(source)) fs::create_directory_symlink(source, fs::path(path_) / folder);
+    }
+}
+
+GameFolder::~GameFolder() {
+    std::error_code ignored;
+    fs::remove_all(path_, ignored);
+}
+
+void GameFolder::WriteFile(const std::string& name, const std::string& bytes) const {
+    std::ofstream(fs::path(path_) / name, std::ios::binary) << bytes;
+}
+
+std::string GameFolder::ReadFile(const std::string& name) const {
+    std::ifstream in(fs::path(path_) / name, std::ios::binary);
+    std::ostringstream out;
+    out << in.rdbuf();
+    return out.str();
+}
+
+bool GameFolder::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+
+GameRun GameFolder::Run(const std::string& arguments, const std::string& environment) const {
+    const std::string outPath = path_ + "/.stdout", errPath = path_ + "/.stderr";
+    const std::string command = "cd '" + path_ + "' && " + environment + " '" + ZQ_BINARY + "' " +
+                                arguments + " > '" + outPath + "' 2> '" + errPath + "'";
+    const int status = std::system(command.c_str());
+    GameRun run;
+    run.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    run.out = ReadFile(".stdout");
+    run.err = ReadFile(".stderr");
+    return run;
+}
+
+}  // namespace testsupport
