@@ -70,6 +70,8 @@ int64_t CurrentPass();
 // Input front (input.cpp).
 void InputBeginPass(Backend& backend);
 void InputReset();
+// The replay being played or recorded ends with the platform.
+void InputEnd();
 // Sound front (sound.cpp).
 void SoundsReleaseAll();
 

@@ -54,6 +54,12 @@ void InputBeginPass(Backend& backend) {
 
 void InputReset() { current = {}; }
 
+void InputEnd() {
+    current = {};
+    playing = false;
+    recording = false;
+}
+
 }  // namespace detail
 
 void PlayReplay(const Replay& replay) {

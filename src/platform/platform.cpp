@@ -73,6 +73,7 @@ void EndPlatform() {
     detail::SoundsReleaseAll();
     detail::ImagesReleaseAll();
     detail::CloseAllFiles();
+    detail::InputEnd();
     active.reset();
 }
 
