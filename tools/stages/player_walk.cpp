@@ -1,0 +1,173 @@
+#include "player_walk.h"
+
+#include <deque>
+
+#include "tile_codes.h"
+
+namespace stages {
+
+namespace {
+
+int ProbeClass(const TileGrid& grid, int column, int row) {
+    if (!grid.Inside(column, row)) return ProbeBlocked;
+    uint8_t t = grid.At(column, row);
+    if (t == TileBlock) return ProbeBreakable;
+    return PlayerBlocked(t) ? ProbeBlocked : ProbeFree;
+}
+
+}  // namespace
+
+int TileProbe(const TileGrid& grid, int x, int y, int direction) {
+    // Signed division truncating toward zero, as the game computes it.
+    const int w = TileTenths, h = TileTenths, hw = ChipSize * 5, hh = ChipSize * 5;
+    int ac, ar, bc, br;
+    switch (direction) {
+        case 0:
+            ac = (x + 150) / w, ar = (y + 160 + hh) / h;
+            bc = (x + 160) / w, br = ar;
+            break;
+        case 1:
+            ac = (x + 160 + hw) / w, ar = (y + 150) / h;
+            bc = ac, br = (y + 160) / h;
+            break;
+        case 2:
+            ac = (x + 150) / w, ar = (y + 150 - hh) / h;
+            bc = (x + 160) / w, br = ar;
+            break;
+        default:
+            ac = (x + 150 - hw) / w, ar = (y + 150) / h;
+            bc = ac, br = (y + 160) / h;
+            break;
+    }
+    int a = ProbeClass(grid, ac, ar), b = ProbeClass(grid, bc, br);
+    if (a == ProbeBreakable || b == ProbeBreakable) return ProbeBreakable;
+    if (a == ProbeBlocked || b == ProbeBlocked) return ProbeBlocked;
+    return ProbeFree;
+}
+
+int CentreTiles(int x, int y, TilePos out[4]) {
+    int cx = ChipSize / 2 + x / 10, cy = ChipSize / 2 + y / 10;
+    int columns[2] = {(cx - 1) / ChipSize, cx / ChipSize};
+    int rows[2] = {(cy - 1) / ChipSize, cy / ChipSize};
+    int n = 0;
+    for (int i = 0; i < 2; ++i) {
+        if (i == 1 && rows[1] == rows[0]) break;
+        for (int j = 0; j < 2; ++j) {
+            if (j == 1 && columns[1] == columns[0]) break;
+            out[n++] = {columns[j], rows[i]};
+        }
+    }
+    return n;
+}
+
+bool CentreOnHazard(const TileGrid& grid, int x, int y) {
+    TilePos tiles[4];
+    int n = CentreTiles(x, y, tiles);
+    for (int i = 0; i < n; ++i) {
+        if (grid.Inside(tiles[i].column, tiles[i].row) &&
+            IsHazard(grid.At(tiles[i].column, tiles[i].row))) {
+            return true;
+        }
+    }
+    return false;
+}
+
+Box PlayerBoxAt(int x, int y) { return {x + 80, y + 80, x + 80 + 160, y + 80 + 160}; }
+Box ItemBoxAt(int x, int y) { return {x + 40, y + 40, x + 40 + 240, y + 40 + 240}; }
+Box GoalBoxAt(int x, int y) { return {x + 90, y + 90, x + 90 + 140, y + 90 + 140}; }
+
+bool BoxesTouch(const Box& a, const Box& b) {
+    return a.right >= b.left && a.bottom >= b.top && a.left <= b.right && a.top <= b.bottom;
+}
+
+WalkReach ExploreWalk(const TileGrid& grid, int startHx, int startHy) {
+    WalkReach reach;
+    // A centre inside the map means x from 0 to (width - 1) tiles.
+    reach.columns = 2 * grid.width - 1;
+    reach.rows = 2 * grid.height - 1;
+    size_t cells = static_cast<size_t>(reach.columns) * reach.rows;
+    reach.state.assign(cells, WalkState::Unreached);
+    reach.distance.assign(cells, -1);
+    reach.parent.assign(cells, -1);
+    if (!reach.InRange(startHx, startHy)) return reach;
+
+    std::deque<int> queue;
+    int start = reach.Index(startHx, startHy);
+    bool startDead = CentreOnHazard(grid, startHx * HalfStep, startHy * HalfStep);
+    reach.state[start] = startDead ? WalkState::Dead : WalkState::Alive;
+    reach.distance[start] = 0;
+    if (!startDead) queue.push_back(start);
+    while (!queue.empty()) {
+        int here = queue.front();
+        queue.pop_front();
+        int hx = here % reach.columns, hy = here / reach.columns;
+        for (int d = 0; d < 4; ++d) {
+            if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeFree) continue;
+            int nx = hx + DirColumn[d], ny = hy + DirRow[d];
+            if (!reach.InRange(nx, ny)) continue;
+            int next = reach.Index(nx, ny);
+            if (reach.state[next] != WalkState::Unreached) continue;
+            // A step onto a hazard is finished but it is the last one.
+            bool dead = CentreOnHazard(grid, nx * HalfStep, ny * HalfStep);
+            reach.state[next] = dead ? WalkState::Dead : WalkState::Alive;
+            reach.distance[next] = reach.distance[here] + 1;
+            reach.parent[next] = here;
+            if (!dead) queue.push_back(next);
+        }
+    }
+    return reach;
+}
+
+bool ReachTouches(const WalkReach& reach, const Box& box, int* where) {
+    // A box reaches at most 200 tenths beyond its tile corner, so only rest positions within two
+    // half-steps of it can touch; moving between two rest positions touches nothing that one of
+    // them does not.
+    int hx0 = (box.left - 240) / HalfStep - 1, hx1 = (box.right - 80) / HalfStep + 1;
+    int hy0 = (box.top - 240) / HalfStep - 1, hy1 = (box.bottom - 80) / HalfStep + 1;
+    int best = -1;
+    for (int hy = hy0; hy <= hy1; ++hy) {
+        for (int hx = hx0; hx <= hx1; ++hx) {
+            if (reach.At(hx, hy) != WalkState::Alive) continue;
+            if (!BoxesTouch(PlayerBoxAt(hx * HalfStep, hy * HalfStep), box)) continue;
+            int i = reach.Index(hx, hy);
+            if (best < 0 || reach.distance[i] < reach.distance[best]) best = i;
+        }
+    }
+    if (where) *where = best;
+    return best >= 0;
+}
+
+std::vector<TilePos> BreakableFrom(const TileGrid& grid, const WalkReach& reach) {
+    std::vector<uint8_t> seen(grid.tiles.size(), 0);
+    std::vector<TilePos> blocks;
+    // Breaking needs the player exactly on a tile: even half-step coordinates.
+    for (int hy = 0; hy < reach.rows; hy += 2) {
+        for (int hx = 0; hx < reach.columns; hx += 2) {
+            if (reach.At(hx, hy) != WalkState::Alive) continue;
+            for (int d = 0; d < 4; ++d) {
+                if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeBreakable) continue;
+                TilePos b{hx / 2 + DirColumn[d], hy / 2 + DirRow[d]};
+                size_t i = static_cast<size_t>(b.row) * grid.width + b.column;
+                if (!seen[i]) {
+                    seen[i] = 1;
+                    blocks.push_back(b);
+                }
+            }
+        }
+    }
+    return blocks;
+}
+
+int BreakPositionFor(const TileGrid& grid, const WalkReach& reach, TilePos block) {
+    int best = -1;
+    for (int d = 0; d < 4; ++d) {
+        int hx = 2 * (block.column - DirColumn[d]), hy = 2 * (block.row - DirRow[d]);
+        if (reach.At(hx, hy) != WalkState::Alive) continue;
+        if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeBreakable) continue;
+        int i = reach.Index(hx, hy);
+        if (best < 0 || reach.distance[i] < reach.distance[best]) best = i;
+    }
+    return best;
+}
+
+}  // namespace stages

@@ -1,0 +1,91 @@
+#include <gtest/gtest.h>
+
+#include "map_file.h"
+
+namespace stages {
+namespace {
+
+void PutU32(std::vector<uint8_t>* bytes, size_t at, uint32_t v) {
+    for (int i = 0; i < 4; ++i) (*bytes)[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+TEST(MapFile, EncodesTheHeaderLittleEndianAndRoundTrips) {
+    TileGrid grid(3, 2);
+    for (size_t i = 0; i < grid.tiles.size(); ++i) grid.tiles[i] = static_cast<uint8_t>(10 * i + 1);
+    std::vector<uint8_t> bytes = EncodeMapFile(grid);
+    ASSERT_EQ(bytes.size(), 20u + 6u);
+    EXPECT_EQ(bytes[4], 6);   // dataSize
+    EXPECT_EQ(bytes[8], 3);   // mapWidth
+    EXPECT_EQ(bytes[12], 2);  // mapHeight
+    EXPECT_EQ(bytes[16], 32);
+    EXPECT_EQ(bytes[17], 32);
+    EXPECT_EQ(bytes[20 + 4], 41);  // column 1, row 1
+
+    MapFile map;
+    std::string error;
+    ASSERT_TRUE(ParseMapFile(bytes, &map, &error)) << error;
+    EXPECT_TRUE(HeaderProblems(map).empty());
+    TileGrid back = TileLayer(map);
+    EXPECT_EQ(back.width, 3);
+    EXPECT_EQ(back.height, 2);
+    EXPECT_EQ(back.tiles, grid.tiles);
+}
+
+TEST(MapFile, ExtraLayersAfterTheFirstAreAccepted) {
+    TileGrid grid(2, 2, 3);
+    std::vector<uint8_t> bytes = EncodeMapFile(grid);
+    bytes.insert(bytes.end(), 4, 9);
+    PutU32(&bytes, 4, 8);
+    MapFile map;
+    std::string error;
+    ASSERT_TRUE(ParseMapFile(bytes, &map, &error));
+    EXPECT_TRUE(HeaderProblems(map).empty());
+    EXPECT_EQ(TileLayer(map).tiles, grid.tiles);
+}
+
+TEST(MapFile, AFileShorterThanTheHeaderIsRefused) {
+    MapFile map;
+    std::string error;
+    EXPECT_FALSE(ParseMapFile(std::vector<uint8_t>(19, 0), &map, &error));
+    EXPECT_NE(error.find("19 bytes"), std::string::npos);
+}
+
+struct HeaderCase {
+    const char* name;
+    size_t offset;     // where to write
+    uint32_t value;    // 32-bit field, or a byte when offset >= 16
+    size_t cutBytes;   // bytes dropped from the end
+    const char* expected;
+};
+
+class HeaderProblemTest : public testing::TestWithParam<HeaderCase> {};
+
+TEST_P(HeaderProblemTest, IsReported) {
+    const HeaderCase& c = GetParam();
+    std::vector<uint8_t> bytes = EncodeMapFile(TileGrid(4, 3, 1));
+    if (c.offset >= 16) {
+        bytes[c.offset] = static_cast<uint8_t>(c.value);
+    } else {
+        PutU32(&bytes, c.offset, c.value);
+    }
+    bytes.resize(bytes.size() - c.cutBytes);
+    MapFile map;
+    std::string error;
+    ASSERT_TRUE(ParseMapFile(bytes, &map, &error));
+    std::vector<std::string> problems = HeaderProblems(map);
+    ASSERT_EQ(problems.size(), 1u) << c.name;
+    EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Map, HeaderProblemTest,
+    testing::Values(HeaderCase{"data smaller than the map", 4, 11, 0, "fewer than the 12 tiles"},
+                    HeaderCase{"zero width", 8, 0, 0, "outside 1..1024"},
+                    HeaderCase{"huge height", 12, 5000, 0, "outside 1..1024"},
+                    HeaderCase{"16-pixel chips", 16, 16, 0, "not 32x32"},
+                    HeaderCase{"zero chip height", 17, 0, 0, "not 32x32"},
+                    HeaderCase{"file cut short", 4, 12, 1, "holds 11 bytes"}),
+    [](const testing::TestParamInfo<HeaderCase>& info) { return std::to_string(info.index); });
+
+}  // namespace
+}  // namespace stages
