@@ -4,6 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "support/game_run.h"
+#include "support/png_read.h"
 
 namespace {
 
@@ -95,6 +96,53 @@ TEST(Program, AnyDataFileStartsTheGame) {
         // Nothing during these frames saves, so the file is as it was.
         EXPECT_EQ(folder.ReadFile("data.dat"), bytes);
     }
+}
+
+}  // namespace
+
+namespace {
+
+testsupport::Pixels ShotWithShowFps(int showFps) {
+    GameFolder folder;
+    std::string data(20, '\0');
+    data[16] = static_cast<char>(showFps);
+    folder.WriteFile("data.dat", data);
+    const GameRun run = folder.Run("--headless --frames 100 --screenshot shot.png");
+    EXPECT_EQ(run.exitCode, 0) << run.err;
+    testsupport::Pixels shot;
+    EXPECT_TRUE(testsupport::ReadPng(folder.path() + "/shot.png", &shot));
+    EXPECT_EQ(shot.width, 320);
+    EXPECT_EQ(shot.height, 240);
+    return shot;
+}
+
+// The pixels that differ between two pictures inside and outside a box.
+void CountDifferences(const testsupport::Pixels& a, const testsupport::Pixels& b, int x1, int y1,
+                      int x2, int y2, int* inside, int* outside) {
+    *inside = *outside = 0;
+    for (int y = 0; y < a.height; ++y) {
+        for (int x = 0; x < a.width; ++x) {
+            if (a.at(x, y) == b.at(x, y)) continue;
+            (x >= x1 && x < x2 && y >= y1 && y < y2 ? *inside : *outside) += 1;
+        }
+    }
+}
+
+TEST(Program, FrameRateDisplayShowsOnlyWhenTheSettingIsOne) {
+    const testsupport::Pixels off = ShotWithShowFps(0), on = ShotWithShowFps(1),
+                              two = ShotWithShowFps(2);
+    ASSERT_EQ(off.data.size(), 320u * 240u);
+    ASSERT_EQ(on.data.size(), off.data.size());
+    ASSERT_EQ(two.data.size(), off.data.size());
+    int inside = 0, outside = 0;
+    // "FPS" and three digits in the top-left 48x8 pixels, and nothing else changes.
+    CountDifferences(on, off, 0, 0, 24, 8, &inside, &outside);
+    EXPECT_GT(inside, 20) << "the letters";
+    CountDifferences(on, off, 24, 0, 48, 8, &inside, &outside);
+    EXPECT_GT(inside, 20) << "the figure";
+    CountDifferences(on, off, 0, 0, 48, 8, &inside, &outside);
+    EXPECT_EQ(outside, 0);
+    EXPECT_EQ(two.data, off.data);
 }
 
 }  // namespace
