@@ -179,15 +179,23 @@ const std::map<char, uint8_t>& StandardLegend() {
         {'5', EnemyTiles[4]},
         {'6', EnemyTiles[5]},
         {'7', EnemyTiles[6]},
-        // Floor decorations: passable values that mean nothing to the rules.
+        // Floor decorations: passable values that mean nothing to the rules, drawn by the tile
+        // sheet as cracks, grass, pebbles, bones, a puddle, moss, a rune, a grate, mosaic,
+        // flowers, mushrooms, rubble, an arrow and carpet.
         {',', 0x08},
-        {':', 0x09},
-        {'"', 0x0A},
-        {'+', 0x0B},
-        {'=', 0x0C},
+        {'"', 0x09},
+        {':', 0x0A},
+        {'x', 0x0B},
+        {'o', 0x0C},
         {'&', 0x0D},
-        {'o', 0x0E},
-        {'x', 0x0F},
+        {'+', 0x0E},
+        {'=', 0x0F},
+        {'@', 0x10},
+        {'f', 0x11},
+        {'m', 0x12},
+        {'r', 0x13},
+        {'>', 0x14},
+        {'c', 0x15},
     };
     return legend;
 }

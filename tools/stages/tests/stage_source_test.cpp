@@ -45,7 +45,7 @@ TEST(StageSource, EveryStandardCharacterHasItsValue) {
     const char kinds[] = "1234567";
     for (int k = 0; k < 7; ++k) EXPECT_EQ(EnemyKindOf(legend.at(kinds[k])), k + 1);
     for (const auto& [c, v] : legend) {
-        bool decoration = v >= 0x08 && v <= 0x0F;
+        bool decoration = v >= 0x08 && v <= 0x15;
         EXPECT_EQ(decoration, !IsSpawnMark(v) && !PlayerBlocked(v) && !IsHazard(v) && v != 3)
             << "'" << c << "'";
     }
