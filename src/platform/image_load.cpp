@@ -1,0 +1,71 @@
+// Loading images by asset path and saving them: the bytes come from the file layer, so an image
+// inside an archive loads exactly like a plain one.
+#include <algorithm>
+#include <vector>
+
+#include "platform/compositor.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+#include "platform/png_codec.h"
+
+namespace plat {
+namespace {
+
+bool LoadPicture(const char* path, detail::Image* image) {
+    if (!path) return false;
+    std::vector<uint8_t> bytes;
+    return detail::ReadAssetBytes(path, &bytes) &&
+           detail::DecodePng(bytes.data(), bytes.size(), image);
+}
+
+// A cell that lies wholly inside the sheet, as an image of its own.
+detail::Image CutCell(const detail::Image& sheet, int left, int top, int width, int height) {
+    detail::Image cell;
+    cell.width = width;
+    cell.height = height;
+    cell.pixels.resize(static_cast<size_t>(width) * height);
+    for (int y = 0; y < height; ++y) {
+        const uint32_t* from = &sheet.pixels[static_cast<size_t>(top + y) * sheet.width + left];
+        std::copy(from, from + width, &cell.pixels[static_cast<size_t>(y) * width]);
+    }
+    cell.hasAlpha = std::any_of(cell.pixels.begin(), cell.pixels.end(),
+                                [](uint32_t p) { return (p >> 24) != 0xFF; });
+    return cell;
+}
+
+}  // namespace
+
+int LoadImage(const char* path, int /*flags*/) {
+    detail::Image image;
+    if (!LoadPicture(path, &image)) return NoImage;
+    return detail::ImageAdd(std::move(image));
+}
+
+int LoadImageCells(const char* path, int count, int across, int down, int cellWidth, int cellHeight,
+                   int* handles, int /*flags*/) {
+    if (count <= 0 || !handles) return -1;
+    std::fill(handles, handles + count, NoImage);
+    detail::Image sheet;
+    if (across <= 0 || down <= 0 || cellWidth <= 0 || cellHeight <= 0 ||
+        !LoadPicture(path, &sheet)) {
+        return -1;
+    }
+    // Cells past the grid, or reaching past the picture's edge, have no pixels to show.
+    for (int i = 0; i < count; ++i) {
+        const int64_t column = i % across, row = i / across;
+        const int64_t left = column * cellWidth, top = row * cellHeight;
+        if (row >= down || left + cellWidth > sheet.width || top + cellHeight > sheet.height) {
+            continue;
+        }
+        handles[i] = detail::ImageAdd(
+            CutCell(sheet, static_cast<int>(left), static_cast<int>(top), cellWidth, cellHeight));
+    }
+    return 0;
+}
+
+bool SaveImagePng(int image, const std::string& path) {
+    const detail::Image* found = detail::ImageGet(image);
+    return found && detail::WritePngFile(path, found->pixels.data(), found->width, found->height);
+}
+
+}  // namespace plat

@@ -1,0 +1,89 @@
+// PNG decoding and encoding through libpng's simplified interface, which converts every colour
+// type, bit depth, palette and transparency chunk to 8-bit RGBA for us and reports broken data
+// as a failed call rather than a jump out of our code.
+#include "platform/png_codec.h"
+
+#include <png.h>
+
+#include <bit>
+#include <memory>
+#include <new>
+
+namespace plat::detail {
+namespace {
+
+// Nothing the game draws comes near these; they keep a hostile header from asking for gigabytes.
+constexpr png_uint_32 kMaxSide = 16384;
+constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
+
+// On a little-endian machine libpng's BGRA bytes are exactly our 0xAARRGGBB words.
+constexpr bool kLittleEndian = std::endian::native == std::endian::little;
+
+}  // namespace
+
+bool DecodePng(const uint8_t* data, size_t size, Image* out) {
+    if (!data || size == 0 || !out) return false;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_memory(&png, data, size)) return false;
+    const uint64_t count = uint64_t{png.width} * png.height;
+    if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide ||
+        count > kMaxPixels) {
+        png_image_free(&png);
+        return false;
+    }
+    png.format = kLittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
+    // Left uninitialised: libpng writes every byte or fails, and a truncated file that claims a
+    // large picture then costs no more than its header.
+    std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[count]);
+    if (!buffer) {
+        png_image_free(&png);
+        return false;
+    }
+    if (!png_image_finish_read(&png, nullptr, buffer.get(), 0, nullptr)) return false;
+
+    Image image;
+    image.width = static_cast<int>(png.width);
+    image.height = static_cast<int>(png.height);
+    try {
+        image.pixels.resize(count);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    for (size_t i = 0; i < count; ++i) {
+        uint32_t p = buffer[i];
+        if constexpr (!kLittleEndian) {
+            const uint8_t* rgba = reinterpret_cast<const uint8_t*>(&buffer[i]);
+            p = uint32_t{rgba[3]} << 24 | uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 |
+                rgba[2];
+        }
+        image.pixels[i] = p;
+        if ((p >> 24) != 0xFF) image.hasAlpha = true;
+    }
+    *out = std::move(image);
+    return true;
+}
+
+bool WritePngFile(const std::string& path, const uint32_t* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) return false;
+    png_image png{};
+    png.version = PNG_IMAGE_VERSION;
+    png.width = static_cast<png_uint_32>(width);
+    png.height = static_cast<png_uint_32>(height);
+    png.format = kLittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
+    const void* rows = pixels;
+    std::vector<uint8_t> bytes;
+    if constexpr (!kLittleEndian) {
+        bytes.resize(static_cast<size_t>(width) * height * 4);
+        for (size_t i = 0; i < bytes.size() / 4; ++i) {
+            bytes[i * 4 + 0] = static_cast<uint8_t>(pixels[i] >> 16);
+            bytes[i * 4 + 1] = static_cast<uint8_t>(pixels[i] >> 8);
+            bytes[i * 4 + 2] = static_cast<uint8_t>(pixels[i]);
+            bytes[i * 4 + 3] = static_cast<uint8_t>(pixels[i] >> 24);
+        }
+        rows = bytes.data();
+    }
+    return png_image_write_to_file(&png, path.c_str(), 0, rows, 0, nullptr) != 0;
+}
+
+}  // namespace plat::detail
