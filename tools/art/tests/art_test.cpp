@@ -5,7 +5,12 @@
 #include <string>
 #include <vector>
 
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+
 #include "anim_set.h"
+#include "generate.h"
 #include "art_source.h"
 #include "glyphs.h"
 #include "palette.h"
@@ -235,6 +240,25 @@ TEST(Glyphs, SheetPutsEachGlyphInItsCell) {
     art::Where at{"g.art", 77};
     EXPECT_FALSE(art::BuildGlyphStrip(source, palette, source.styles["plain"], order, at, &strip, &error));
     EXPECT_EQ(error, "g.art:77: no glyph for '?'");
+}
+
+TEST(LoadArt, NamesTheFileAndLineOfTheFirstMistake) {
+    auto dir = std::filesystem::temp_directory_path() / "zq_art_load_test";
+    std::filesystem::create_directories(dir);
+    const std::string palette = (dir / "palette.txt").string();
+    const std::string good = (dir / "a.art").string();
+    const std::string bad = (dir / "b.art").string();
+    std::ofstream(palette) << kPalette;
+    std::ofstream(good) << "grid g 2 1\nab\n";
+    std::ofstream(bad) << "# broken\ngrid h 2 2\nab\nabc\n";
+    art::Palette pal;
+    art::ArtSource source;
+    std::string error;
+    EXPECT_FALSE(art::LoadArt(palette, {good, bad}, &pal, &source, &error));
+    EXPECT_EQ(error, bad + ":4: row is 3 wide, grid 'h' is 2");
+    EXPECT_FALSE(art::LoadArt(palette, {(dir / "missing.art").string()}, &pal, &source, &error));
+    EXPECT_EQ(error, (dir / "missing.art").string() + ": cannot be read");
+    std::filesystem::remove_all(dir);
 }
 
 }  // namespace
