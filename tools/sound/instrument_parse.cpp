@@ -7,7 +7,8 @@ namespace {
 
 void ReadWave(const std::string& path, const SourceLine& line, Instrument* instrument) {
     const auto& w = line.words;
-    if (w.size() < 2) Fail(path, line.number, "expected: wave square DUTY | triangle | saw | sine | noise");
+    if (w.size() < 2)
+        Fail(path, line.number, "expected: wave square DUTY | triangle | saw | sine | noise");
     if (w[1] == "square") {
         ExpectWords(path, line, 3, "wave square DUTY");
         instrument->wave = Wave::Square;
@@ -78,7 +79,8 @@ void ParseInstruments(const std::string& path, const std::string& text, Instrume
             ExpectWords(path, line, 2, "instrument NAME");
             const std::string& name = line.words[1];
             if (!IsName(name)) Fail(path, line.number, "bad instrument name '" + name + "'");
-            if (set->count(name)) Fail(path, line.number, "instrument '" + name + "' defined twice");
+            if (set->count(name))
+                Fail(path, line.number, "instrument '" + name + "' defined twice");
             open = &(*set)[name];
             open->name = name;
             openLine = line.number;

@@ -28,7 +28,9 @@ std::optional<int> ParseNote(std::string_view text) {
     return key;
 }
 
-double KeyFrequency(int key) { return 440.0 * std::pow(2.0, (key - 69) / 12.0); }
+double KeyFrequency(int key) {
+    return 440.0 * std::pow(2.0, (key - 69) / 12.0);
+}
 
 namespace {
 
@@ -40,14 +42,29 @@ std::optional<int> ParseOneLength(std::string_view text) {
     for (size_t i = 0; i < digits; ++i) value = value * 10 + (text[i] - '0');
     int ticks = 0;
     switch (value) {
-        case 1: ticks = 4 * TicksPerQuarter; break;
-        case 2: ticks = 2 * TicksPerQuarter; break;
-        case 4: ticks = TicksPerQuarter; break;
-        case 8: ticks = TicksPerQuarter / 2; break;
-        case 16: ticks = TicksPerQuarter / 4; break;
-        case 32: ticks = TicksPerQuarter / 8; break;
-        case 64: ticks = TicksPerQuarter / 16; break;
-        default: return std::nullopt;
+        case 1:
+            ticks = 4 * TicksPerQuarter;
+            break;
+        case 2:
+            ticks = 2 * TicksPerQuarter;
+            break;
+        case 4:
+            ticks = TicksPerQuarter;
+            break;
+        case 8:
+            ticks = TicksPerQuarter / 2;
+            break;
+        case 16:
+            ticks = TicksPerQuarter / 4;
+            break;
+        case 32:
+            ticks = TicksPerQuarter / 8;
+            break;
+        case 64:
+            ticks = TicksPerQuarter / 16;
+            break;
+        default:
+            return std::nullopt;
     }
     std::string_view rest = text.substr(digits);
     if (rest.empty()) return ticks;

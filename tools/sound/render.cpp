@@ -45,8 +45,8 @@ std::vector<double> RenderVoice(const Track& track, const Voice& voice, size_t l
             // Chord notes all starting at the top of their waves would add up to one sharp
             // peak; spreading their phases lets the chord sit louder under the peak ceiling.
             double phase = std::fmod(static_cast<double>(k) * ChordPhaseStep, 1.0);
-            std::vector<double> samples = RenderNote(voice.instrument, KeyFrequency(note.keys[k]),
-                                                     gateSeconds, noise, phase);
+            std::vector<double> samples =
+                RenderNote(voice.instrument, KeyFrequency(note.keys[k]), gateSeconds, noise, phase);
             AddAt(&out, samples, start, note.velocity * voice.volume, track.loop);
         }
     }
@@ -129,12 +129,17 @@ void TrimAndFade(Stereo* audio) {
 
 }  // namespace
 
-double DbToGain(double db) { return std::pow(10.0, db / 20.0); }
-double GainToDb(double gain) { return gain > 0 ? 20.0 * std::log10(gain) : -1000.0; }
+double DbToGain(double db) {
+    return std::pow(10.0, db / 20.0);
+}
+double GainToDb(double gain) {
+    return gain > 0 ? 20.0 * std::log10(gain) : -1000.0;
+}
 
 size_t TickToSample(const Track& track, int64_t tick) {
     double secondsPerTick = 60.0 / (track.tempo * TicksPerQuarter);
-    return static_cast<size_t>(std::llround(static_cast<double>(tick) * secondsPerTick * SampleRate));
+    return static_cast<size_t>(
+        std::llround(static_cast<double>(tick) * secondsPerTick * SampleRate));
 }
 
 Stereo MixTrack(const Track& track) {

@@ -21,7 +21,7 @@ struct Instrument {
     Wave wave = Wave::Square;
     double duty = 0.5;  // square only: the share of each period spent high
     double attack = 0.005, decay = 0.1, sustain = 0.7, release = 0.05;  // seconds; sustain level
-    double vibratoRate = 0, vibratoDepth = 0, vibratoDelay = 0;  // Hz, semitones, seconds
+    double vibratoRate = 0, vibratoDepth = 0, vibratoDelay = 0;         // Hz, semitones, seconds
     double slideSemitones = 0, slideSeconds = 0;  // the pitch glides away from the note
     double lowpassHz = 0, highpassHz = 0;         // 0: off
     double detuneCents = 0;                       // a second oscillator this far above

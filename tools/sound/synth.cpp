@@ -40,7 +40,7 @@ double EdgeCorrection(double phase, double step) {
 
 struct Oscillator {
     double phase = 0;
-    double held = 0;      // noise: the current value
+    double held = 0;       // noise: the current value
     double holdPhase = 1;  // noise: a new value is due at 1
 
     double Next(const Instrument& instrument, double step, NoiseSource* noise) {
@@ -55,9 +55,15 @@ struct Oscillator {
                 out -= 2.0 * duty - 1.0;
                 break;
             }
-            case Wave::Triangle: out = 4.0 * std::abs(phase - 0.5) - 1.0; break;
-            case Wave::Saw: out = 2.0 * phase - 1.0 - EdgeCorrection(phase, step); break;
-            case Wave::Sine: out = std::sin(2.0 * std::numbers::pi * phase); break;
+            case Wave::Triangle:
+                out = 4.0 * std::abs(phase - 0.5) - 1.0;
+                break;
+            case Wave::Saw:
+                out = 2.0 * phase - 1.0 - EdgeCorrection(phase, step);
+                break;
+            case Wave::Sine:
+                out = std::sin(2.0 * std::numbers::pi * phase);
+                break;
             case Wave::Noise:
                 holdPhase += std::min(step * NoiseStepsPerPeriod, 1.0);
                 if (holdPhase >= 1.0) {
@@ -99,8 +105,8 @@ double EnvelopeAt(const Instrument& instrument, double t, double gateSeconds) {
 
 std::vector<double> RenderNote(const Instrument& instrument, double frequency, double gateSeconds,
                                NoiseSource* noise, double startPhase) {
-    size_t count = static_cast<size_t>(
-        std::ceil((gateSeconds + ReleaseSeconds(instrument)) * SampleRate));
+    size_t count =
+        static_cast<size_t>(std::ceil((gateSeconds + ReleaseSeconds(instrument)) * SampleRate));
     std::vector<double> out(count);
     Oscillator first;
     first.phase = startPhase;

@@ -10,6 +10,11 @@
 namespace sound {
 namespace {
 
+// Bounds that stop a runaway repeat with a message instead of overflowing the tick counts or
+// filling the memory with hours of samples.
+constexpr int MaxTicks = 1 << 20;
+constexpr double MaxSeconds = 600;
+
 struct Pattern {
     std::vector<NoteEvent> notes;
     int lengthTicks = 0;
@@ -38,12 +43,18 @@ struct TrackParser {
         return text;
     }
 
+    void Advance(int line, int* ticks, int by, const std::string& what) {
+        if (by > MaxTicks - *ticks) Fail(path, line, "'" + what + "' grows too long");
+        *ticks += by;
+    }
+
     void ReadNoteWord(int line, const std::string& word) {
         if (word == "|") {
             int bar = track.beatsPerBar * TicksPerQuarter;
             if (open->lengthTicks % bar != 0) {
-                Fail(path, line, "bar line after " + BeatText(open->lengthTicks) +
-                                     " beats, not on a bar boundary");
+                Fail(path, line,
+                     "bar line after " + BeatText(open->lengthTicks) +
+                         " beats, not on a bar boundary");
             }
             return;
         }
@@ -55,11 +66,12 @@ struct TrackParser {
         std::string head = word.substr(0, slash);
         if (slash != std::string::npos) {
             std::optional<int> length = ParseLength(std::string_view(word).substr(slash + 1));
-            if (!length) Fail(path, line, "bad length '" + word.substr(slash) + "' in '" + word + "'");
+            if (!length)
+                Fail(path, line, "bad length '" + word.substr(slash) + "' in '" + word + "'");
             currentLength = *length;
         }
         if (head == "r") {
-            open->lengthTicks += currentLength;
+            Advance(line, &open->lengthTicks, currentLength, openName);
             return;
         }
         NoteEvent note;
@@ -77,13 +89,16 @@ struct TrackParser {
             at = colon + 1;
         }
         open->notes.push_back(std::move(note));
-        open->lengthTicks += currentLength;
+        Advance(line, &open->lengthTicks, currentLength, openName);
     }
 
     void ReadVoice(const SourceLine& line) {
         const auto& w = line.words;
         int n = line.number;
-        if (w.size() < 3) Fail(path, n, "expected: voice NAME INSTRUMENT [volume V] [pan P] [gate G] [echo SECONDS FEEDBACK]");
+        if (w.size() < 3)
+            Fail(path, n,
+                 "expected: voice NAME INSTRUMENT [volume V] [pan P] [gate G] [echo SECONDS "
+                 "FEEDBACK]");
         if (!IsName(w[1])) Fail(path, n, "bad voice name '" + w[1] + "'");
         if (voiceIndex.count(w[1])) Fail(path, n, "voice '" + w[1] + "' defined twice");
         auto found = instruments.find(w[2]);
@@ -124,8 +139,7 @@ struct TrackParser {
         int times = 1;
         if (end < item.size() && item[end] != '*') {
             size_t star = item.find('*', end);
-            std::string shiftText =
-                item.substr(end, star == std::string::npos ? star : star - end);
+            std::string shiftText = item.substr(end, star == std::string::npos ? star : star - end);
             double moved = ReadNumber(path, line, shiftText, "transposition", -48, 48);
             shift = static_cast<int>(moved);
             if (shift != moved) Fail(path, line, "transposition in '" + item + "' is not whole");
@@ -148,7 +162,7 @@ struct TrackParser {
                 note.startTick += voice->lengthTicks;
                 voice->notes.push_back(std::move(note));
             }
-            voice->lengthTicks += pattern.lengthTicks;
+            Advance(line, &voice->lengthTicks, pattern.lengthTicks, voice->name);
         }
     }
 
@@ -219,17 +233,24 @@ struct TrackParser {
         if (open) Fail(path, openLine, "pattern '" + openName + "' has no 'end'");
         if (track.voices.empty()) throw SourceError(path + ": the tune has no voice");
         for (const Voice& voice : track.voices) {
-            if (voice.notes.empty()) Fail(path, voice.line, "voice '" + voice.name + "' plays no note");
+            if (voice.notes.empty())
+                Fail(path, voice.line, "voice '" + voice.name + "' plays no note");
             track.lengthTicks = std::max(track.lengthTicks, voice.lengthTicks);
+        }
+        double seconds = track.lengthTicks * 60.0 / (track.tempo * TicksPerQuarter);
+        if (seconds > MaxSeconds) {
+            char text[32];
+            std::snprintf(text, sizeof text, "%.0f", seconds);
+            throw SourceError(path + ": the tune lasts " + text + " s, over ten minutes");
         }
         if (!track.loop) return;
         // A voice that stops short of the others would fall silent before the loop point and
         // come back in out of step, which is never what the tune meant.
         for (const Voice& voice : track.voices) {
             if (voice.lengthTicks != track.lengthTicks) {
-                Fail(path, voice.line, "voice '" + voice.name + "' lasts " +
-                                           BeatText(voice.lengthTicks) + " beats, the loop " +
-                                           BeatText(track.lengthTicks));
+                Fail(path, voice.line,
+                     "voice '" + voice.name + "' lasts " + BeatText(voice.lengthTicks) +
+                         " beats, the loop " + BeatText(track.lengthTicks));
             }
         }
     }

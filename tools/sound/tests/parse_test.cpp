@@ -69,7 +69,8 @@ std::string InstrumentError(const char* text) {
 TEST(InstrumentSource, RejectsFaultsNamingTheLine) {
     const ErrorCase cases[] = {
         {"instrument a\n  wave pulse\nend\n", "bad.ins:2: unknown wave 'pulse'"},
-        {"instrument a\n  wave square 1.5\nend\n", "bad.ins:2: duty '1.5' out of range (from 0.01 to 0.99)"},
+        {"instrument a\n  wave square 1.5\nend\n",
+         "bad.ins:2: duty '1.5' out of range (from 0.01 to 0.99)"},
         {"instrument a\n  wave square\nend\n", "bad.ins:2: expected: wave square DUTY"},
         {"instrument a\n\n  envelope 0.1 x 0.5 0.1\nend\n", "bad.ins:3: bad decay 'x'"},
         {"instrument a\n  reverb 3\nend\n", "bad.ins:2: unknown instrument setting 'reverb'"},
@@ -91,7 +92,7 @@ TEST(TrackSource, ExpandsPatternsIntoVoices) {
                              "peak -2\n"
                              "voice mel lead volume 0.5 pan -0.25 gate 0.8 echo 0.3 0.4\n"
                              "pattern a\n"
-                             "  C4/8 D4 r/2. |\n"   // D4 inherits the eighth
+                             "  C4/8 D4 r/2. |\n"  // D4 inherits the eighth
                              "  v0.5 E4:G4/2 r |\n"
                              "end\n"
                              "play mel a a+2*2\n",
@@ -140,17 +141,27 @@ std::string TrackError(const std::string& body) {
 TEST(TrackSource, RejectsFaultsNamingTheLine) {
     const std::string head = "voice v lead\n";  // line 1
     const ErrorCase cases[] = {
-        {"pattern p\n  C4 H4\nend\nplay v p\n", "bad.trk:3: unknown note 'H4' (notes run from C0 to B8)"},
-        {"pattern p\n  C4 C9/4\nend\nplay v p\n", "bad.trk:3: unknown note 'C9' (notes run from C0 to B8)"},
+        {"pattern p\n  C4 H4\nend\nplay v p\n",
+         "bad.trk:3: unknown note 'H4' (notes run from C0 to B8)"},
+        {"pattern p\n  C4 C9/4\nend\nplay v p\n",
+         "bad.trk:3: unknown note 'C9' (notes run from C0 to B8)"},
         {"pattern p\n  C4/3\nend\nplay v p\n", "bad.trk:3: bad length '/3' in 'C4/3'"},
-        {"pattern p\n  C4:X4/4\nend\nplay v p\n", "bad.trk:3: unknown note 'X4' (notes run from C0 to B8)"},
+        {"pattern p\n  C4:X4/4\nend\nplay v p\n",
+         "bad.trk:3: unknown note 'X4' (notes run from C0 to B8)"},
         {"voice w organ\n", "bad.trk:2: unknown instrument 'organ'"},
         {"pattern p\n  C4\nend\nplay v q\n", "bad.trk:5: unknown pattern 'q'"},
         {"pattern p\n  C4\nend\nplay w p\n", "bad.trk:5: unknown voice 'w'"},
-        {"pattern p\n  C4/4 D4/8 |\nend\nplay v p\n", "bad.trk:3: bar line after 1.5 beats, not on a bar boundary"},
+        {"pattern p\n  C4/4 D4/8 |\nend\nplay v p\n",
+         "bad.trk:3: bar line after 1.5 beats, not on a bar boundary"},
         {"pattern p\n  B8\nend\nplay v p+1\n", "bad.trk:5: 'p+1' moves a note outside C0..B8"},
-        {"pattern p\n  C4\nend\nplay v p*0\n", "bad.trk:5: repeat count '0' out of range (from 1 to 64)"},
+        {"pattern p\n  C4\nend\nplay v p*0\n",
+         "bad.trk:5: repeat count '0' out of range (from 1 to 64)"},
         {"pattern p\n  C4\n", "bad.trk:2: pattern 'p' has no 'end'"},
+        {"pattern p\n  C4/1+1+1+1+1+1+1+1\nend\n"
+         "play v p*64\nplay v p*64\nplay v p*64\nplay v p*64\nplay v p*64\nplay v p*64\n",
+         "bad.trk:10: 'v' grows too long"},
+        {"tempo 20\npattern p\n  C4/1+1+1+1+1+1+1+1\nend\nplay v p*7\n",
+         "bad.trk: the tune lasts 672 s, over ten minutes"},
         {"pattern p\nend\n", "bad.trk:2: pattern 'p' is empty"},
         {"tempo fast\n", "bad.trk:2: bad tempo 'fast'"},
         {"voice v lead\n", "bad.trk:2: voice 'v' defined twice"},

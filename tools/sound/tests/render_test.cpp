@@ -1,10 +1,11 @@
+#include "render.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cmath>
 
 #include "note.h"
-#include "render.h"
 #include "source.h"
 #include "synth.h"
 

@@ -1,7 +1,7 @@
 // Runs the built tool the way the build does, on small sources written here.
 #include <gtest/gtest.h>
-
 #include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -33,10 +33,12 @@ Result RunTool(const std::string& arguments) {
 }
 
 class ToolTest : public testing::Test {
-protected:
+   protected:
     void SetUp() override {
         dir = fs::temp_directory_path() /
-              ("zq_sound_tool_" + std::string(testing::UnitTest::GetInstance()->current_test_info()->name()));
+              ("zq_sound_tool_" +
+               std::string(testing::UnitTest::GetInstance()->current_test_info()->name()) + "_" +
+               std::to_string(getpid()));
         fs::remove_all(dir);
         fs::create_directories(dir);
     }
@@ -50,8 +52,8 @@ protected:
 };
 
 TEST_F(ToolTest, RendersEachTuneIntoSeT) {
-    std::string tune = Write("blip.trk",
-                             "tempo 120\nvoice v lead\npattern p\n  C5/8 E5\nend\nplay v p\n");
+    std::string tune =
+        Write("blip.trk", "tempo 120\nvoice v lead\npattern p\n  C5/8 E5\nend\nplay v p\n");
     Result result = RunTool(std::string(ZQ_SOUND_INSTRUMENTS) + " " + tune + " " + dir.string());
     ASSERT_EQ(result.exitCode, 0) << result.output;
     WavData wav;
@@ -63,8 +65,8 @@ TEST_F(ToolTest, RendersEachTuneIntoSeT) {
 }
 
 TEST_F(ToolTest, BadSourceStopsWithOneLineNamingFileAndLine) {
-    std::string tune = Write("bad.trk",
-                             "tempo 120\nvoice v lead\npattern p\n  C5/8 H5\nend\nplay v p\n");
+    std::string tune =
+        Write("bad.trk", "tempo 120\nvoice v lead\npattern p\n  C5/8 H5\nend\nplay v p\n");
     Result result = RunTool(std::string(ZQ_SOUND_INSTRUMENTS) + " " + tune + " " + dir.string());
     EXPECT_NE(result.exitCode, 0);
     EXPECT_EQ(result.output,
@@ -74,8 +76,8 @@ TEST_F(ToolTest, BadSourceStopsWithOneLineNamingFileAndLine) {
     std::string instruments = Write("bad.ins", "instrument x\n  wave square 2\nend\n");
     result = RunTool(instruments + " " + tune + " " + dir.string());
     EXPECT_NE(result.exitCode, 0);
-    EXPECT_EQ(result.output, "zq_sound: " + instruments +
-                                 ":2: duty '2' out of range (from 0.01 to 0.99)\n");
+    EXPECT_EQ(result.output,
+              "zq_sound: " + instruments + ":2: duty '2' out of range (from 0.01 to 0.99)\n");
 
     result = RunTool((dir / "missing.trk").string() + " " + dir.string());
     EXPECT_NE(result.exitCode, 0);
