@@ -54,29 +54,21 @@ std::vector<double> RenderVoice(const Track& track, const Voice& voice, size_t l
 }
 
 // Equal-power panning: a voice keeps its loudness wherever it is placed.
-void PanInto(Stereo* mix, const std::vector<double>& mono, double pan, bool wrap) {
+void PanInto(Stereo* mix, const std::vector<double>& mono, double pan, size_t offset, double gain,
+             bool wrap) {
     double angle = (std::clamp(pan, -1.0, 1.0) + 1.0) * std::numbers::pi / 4.0;
-    AddAt(&mix->left, mono, 0, std::cos(angle), wrap);
-    AddAt(&mix->right, mono, 0, std::sin(angle), wrap);
+    if (wrap) offset %= mix->Frames();
+    AddAt(&mix->left, mono, offset, gain * std::cos(angle), wrap);
+    AddAt(&mix->right, mono, offset, gain * std::sin(angle), wrap);
 }
 
 void AddEcho(const Track& track, const Voice& voice, const std::vector<double>& dry, Stereo* mix) {
     if (voice.echoSeconds <= 0 || voice.echoFeedback <= 0) return;
     size_t delay = static_cast<size_t>(std::lround(voice.echoSeconds * SampleRate));
     double gain = voice.echoFeedback;
-    for (int repeat = 1; gain >= EchoFloor; ++repeat, gain *= voice.echoFeedback) {
+    for (size_t repeat = 1; gain >= EchoFloor; ++repeat, gain *= voice.echoFeedback) {
         double side = repeat % 2 == 1 ? -EchoSpread : EchoSpread;
-        std::vector<double> tap(dry.size());
-        for (size_t i = 0; i < dry.size(); ++i) tap[i] = dry[i] * gain;
-        Stereo shifted;
-        shifted.left.assign(track.loop ? mix->Frames() : 0, 0.0);
-        shifted.right.assign(track.loop ? mix->Frames() : 0, 0.0);
-        PanInto(&shifted, tap, std::clamp(voice.pan + side, -1.0, 1.0), track.loop);
-        size_t offset = delay * repeat;
-        AddAt(&mix->left, shifted.left, track.loop ? offset % mix->Frames() : offset, 1.0,
-              track.loop);
-        AddAt(&mix->right, shifted.right, track.loop ? offset % mix->Frames() : offset, 1.0,
-              track.loop);
+        PanInto(mix, dry, voice.pan + side, delay * repeat, gain, track.loop);
     }
 }
 
@@ -150,13 +142,8 @@ Stereo MixTrack(const Track& track) {
     NoiseSource noise;
     for (const Voice& voice : track.voices) {
         std::vector<double> dry = RenderVoice(track, voice, length, &noise);
-        PanInto(&mix, dry, voice.pan, track.loop);
+        PanInto(&mix, dry, voice.pan, 0, 1.0, track.loop);
         AddEcho(track, voice, dry, &mix);
-        if (!track.loop) {
-            size_t frames = std::max(mix.left.size(), mix.right.size());
-            mix.left.resize(frames, 0.0);
-            mix.right.resize(frames, 0.0);
-        }
     }
     return mix;
 }
