@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -187,19 +188,28 @@ BENCHMARK(Clear_Sdl);
 BENCHMARK(Stretch_Ours)->Arg(2)->Arg(4);
 BENCHMARK(Stretch_Sdl)->Arg(2)->Arg(4);
 
-// Keeps each run's CPU time per iteration while printing as usual.
+// Keeps each benchmark's CPU time per iteration while printing as usual: the median when the
+// runs are repeated, else the single run.
 class PairReporter : public benchmark::ConsoleReporter {
-   public:
+public:
     std::map<std::string, double> times;
 
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && !run.error_occurred) {
-                times[run.benchmark_name()] = run.GetAdjustedCPUTime();
+            if (run.error_occurred) continue;
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median") {
+                times[name] = run.GetAdjustedCPUTime();
+                medians.insert(name);
+            } else if (run.run_type == Run::RT_Iteration && !medians.count(name)) {
+                times[name] = run.GetAdjustedCPUTime();
             }
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::set<std::string> medians;
 };
 
 // "Stretch_Ours/2" pairs with "Stretch_Sdl/2".

@@ -16,6 +16,8 @@ namespace plat {
 namespace detail {
 namespace {
 
+// The decoder's limits too: far beyond any picture the game makes, and small enough that a wrong
+// size cannot take all the memory.
 constexpr int kMaxSurfaceSide = 16384;
 constexpr int64_t kMaxSurfacePixels = int64_t{1} << 26;
 
