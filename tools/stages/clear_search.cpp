@@ -30,7 +30,8 @@ Outlook Look(const StageContents& stage, const std::vector<TilePos>& broken) {
     WalkReach reach = ExploreWalk(grid, 2 * start.column, 2 * start.row);
     Outlook look;
     for (TilePos c : stage.collectibles) {
-        look.taken.push_back(ReachTouches(reach, ItemBoxAt(c.column * TileTenths, c.row * TileTenths)));
+        look.taken.push_back(
+            ReachTouches(reach, ItemBoxAt(c.column * TileTenths, c.row * TileTenths)));
     }
     TilePos g = stage.goals[0];
     look.goal = ReachTouches(reach, GoalBoxAt(g.column * TileTenths, g.row * TileTenths));

@@ -25,7 +25,6 @@ struct ClearSearch {
 // Expects exactly one player start and at least one goal (CheckMarks).
 ClearSearch SearchClear(const StageContents& stage, int stateLimit = DefaultStateLimit);
 
-std::vector<Finding> CheckClearable(const StageContents& stage,
-                                    int stateLimit = DefaultStateLimit);
+std::vector<Finding> CheckClearable(const StageContents& stage, int stateLimit = DefaultStateLimit);
 
 }  // namespace stages

@@ -58,8 +58,7 @@ std::vector<std::string> HeaderProblems(const MapFile& map) {
     std::vector<std::string> problems;
     const MapHeader& h = map.header;
     bool sizeSane = true;
-    if (h.mapWidth < 1 || h.mapWidth > MaxMapSide || h.mapHeight < 1 ||
-        h.mapHeight > MaxMapSide) {
+    if (h.mapWidth < 1 || h.mapWidth > MaxMapSide || h.mapHeight < 1 || h.mapHeight > MaxMapSide) {
         problems.push_back("map size " + std::to_string(h.mapWidth) + "x" +
                            std::to_string(h.mapHeight) + " is outside 1.." +
                            std::to_string(MaxMapSide) + " tiles a side");
@@ -115,7 +114,8 @@ bool SaveMapFile(const std::string& path, const TileGrid& grid, std::string* err
         *error = "cannot create the file";
         return false;
     }
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    out.write(reinterpret_cast<const char*>(bytes.data()),
+              static_cast<std::streamsize>(bytes.size()));
     out.close();
     if (!out) {
         *error = "cannot write the file";

@@ -72,9 +72,15 @@ bool CentreOnHazard(const TileGrid& grid, int x, int y) {
     return false;
 }
 
-Box PlayerBoxAt(int x, int y) { return {x + 80, y + 80, x + 80 + 160, y + 80 + 160}; }
-Box ItemBoxAt(int x, int y) { return {x + 40, y + 40, x + 40 + 240, y + 40 + 240}; }
-Box GoalBoxAt(int x, int y) { return {x + 90, y + 90, x + 90 + 140, y + 90 + 140}; }
+Box PlayerBoxAt(int x, int y) {
+    return {x + 80, y + 80, x + 80 + 160, y + 80 + 160};
+}
+Box ItemBoxAt(int x, int y) {
+    return {x + 40, y + 40, x + 40 + 240, y + 40 + 240};
+}
+Box GoalBoxAt(int x, int y) {
+    return {x + 90, y + 90, x + 90 + 140, y + 90 + 140};
+}
 
 bool BoxesTouch(const Box& a, const Box& b) {
     return a.right >= b.left && a.bottom >= b.top && a.left <= b.right && a.top <= b.bottom;

@@ -61,7 +61,8 @@ struct Walker {
         int best = -1;
         auto consider = [&](TilePos at) {
             int where;
-            if (!ReachTouches(reach, ItemBoxAt(at.column * TileTenths, at.row * TileTenths), &where)) {
+            if (!ReachTouches(reach, ItemBoxAt(at.column * TileTenths, at.row * TileTenths),
+                              &where)) {
                 return;
             }
             if (best < 0 || reach.distance[where] < reach.distance[best]) best = where;

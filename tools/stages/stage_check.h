@@ -10,7 +10,7 @@
 namespace stages {
 
 struct CheckOptions {
-    int stateLimit = 0;  // 0: the default limit of the clearing search
+    int stateLimit = 0;     // 0: the default limit of the clearing search
     int maxRouteSteps = 0;  // 0: do not judge the route's length
 };
 

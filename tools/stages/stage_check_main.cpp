@@ -39,7 +39,8 @@ int main(int argc, char** argv) {
         stages::StageReport report = stages::CheckMap(map, options);
         if (report.findings.empty()) {
             if (showRoute) {
-                std::printf("%s: OK (route of %d half-tile steps)\n", arg.c_str(), report.routeSteps);
+                std::printf("%s: OK (route of %d half-tile steps)\n", arg.c_str(),
+                            report.routeSteps);
             } else {
                 std::printf("%s: OK\n", arg.c_str());
             }

@@ -31,7 +31,11 @@ StageContents ReadContents(const TileGrid& grid) {
     return contents;
 }
 
-Finding At(TilePos at, std::string message) { return {true, at, std::move(message)}; }
-Finding Whole(std::string message) { return {false, {}, std::move(message)}; }
+Finding At(TilePos at, std::string message) {
+    return {true, at, std::move(message)};
+}
+Finding Whole(std::string message) {
+    return {false, {}, std::move(message)};
+}
 
 }  // namespace stages

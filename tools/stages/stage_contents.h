@@ -16,13 +16,13 @@ struct EnemySpawn {
 };
 
 struct StageContents {
-    TileGrid loaded;                // the grid as the game keeps it after spawning
-    std::vector<TilePos> players;   // every player-start mark
-    std::vector<TilePos> goals;     // every goal mark in reading order; only the first spawns
+    TileGrid loaded;               // the grid as the game keeps it after spawning
+    std::vector<TilePos> players;  // every player-start mark
+    std::vector<TilePos> goals;    // every goal mark in reading order; only the first spawns
     std::vector<TilePos> collectibles;
     std::vector<TilePos> pickaxes;
     std::vector<TilePos> treasures;
-    std::vector<TilePos> blocks;    // breakable blocks, left in the grid
+    std::vector<TilePos> blocks;  // breakable blocks, left in the grid
     std::vector<EnemySpawn> enemies;
 
     // Actors the stage spawns, each of which holds two tasks once it runs.

@@ -42,7 +42,8 @@ int main(int argc, char** argv) {
         std::string stem = fs::path(argv[i]).stem().string();
         if (stem.rfind("area", 0) == 0) stem = "stage" + stem.substr(4);
         fs::path outPath = outDir / (stem + ".png");
-        tools::Picture picture = stages::RenderStage(stages::TileLayer(map), haveSheet ? &sheet : nullptr);
+        tools::Picture picture =
+            stages::RenderStage(stages::TileLayer(map), haveSheet ? &sheet : nullptr);
         if (!tools::WritePng(outPath.string(), picture, &error)) {
             std::fprintf(stderr, "%s: %s\n", outPath.string().c_str(), error.c_str());
             return 1;

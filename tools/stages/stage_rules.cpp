@@ -34,7 +34,8 @@ void CheckPlayerEnclosure(const StageContents& stage, const TileGrid& open,
             TilePos tiles[4];
             int n = CentreTiles(hx * HalfStep, hy * HalfStep, tiles);
             for (int i = 0; i < n; ++i) {
-                if (open.OnEdge(tiles[i].column, tiles[i].row) && reported.insert(tiles[i]).second) {
+                if (open.OnEdge(tiles[i].column, tiles[i].row) &&
+                    reported.insert(tiles[i]).second) {
                     out->push_back(At(tiles[i], "the player can reach the map's edge"));
                 }
             }
@@ -59,11 +60,13 @@ void CheckBounce(const TileGrid& grid, const EnemySpawn& enemy, std::set<TilePos
             return;
         }
         if (grid.OnEdge(at.column, at.row)) {
-            if (edge->insert(at).second) out->push_back(At(at, "an enemy can reach the map's edge"));
+            if (edge->insert(at).second)
+                out->push_back(At(at, "an enemy can reach the map's edge"));
             return;
         }
         if (here == TileEmpty) {
-            if (empty->insert(at).second) out->push_back(At(at, "an enemy can walk onto this empty tile"));
+            if (empty->insert(at).second)
+                out->push_back(At(at, "an enemy can walk onto this empty tile"));
             return;
         }
         if (EnemyBlocked(grid.At(at.column + DirColumn[direction], at.row + DirRow[direction]))) {
@@ -95,11 +98,13 @@ void CheckWander(const TileGrid& loaded, const TileGrid& grid, const EnemySpawn&
         TilePos at = queue.front();
         queue.pop_front();
         if (grid.OnEdge(at.column, at.row)) {
-            if (edge->insert(at).second) out->push_back(At(at, "an enemy can reach the map's edge"));
+            if (edge->insert(at).second)
+                out->push_back(At(at, "an enemy can reach the map's edge"));
             continue;
         }
         if (grid.At(at.column, at.row) == TileEmpty) {
-            if (empty->insert(at).second) out->push_back(At(at, "an enemy can walk onto this empty tile"));
+            if (empty->insert(at).second)
+                out->push_back(At(at, "an enemy can walk onto this empty tile"));
             continue;
         }
         for (int d = 0; d < 4; ++d) {

@@ -115,7 +115,8 @@ struct Parser {
         }
         if (blankAfterRows) return Fail(blankAfterRows, "blank line inside the map grid");
         if (!rows.empty() && text.size() != rows[0].size()) {
-            return Fail(line, "row is " + std::to_string(text.size()) + " tiles wide, the first row is " +
+            return Fail(line, "row is " + std::to_string(text.size()) +
+                                  " tiles wide, the first row is " +
                                   std::to_string(rows[0].size()));
         }
         if (text.size() > MaxMapSide) {
@@ -145,7 +146,8 @@ struct Parser {
                 uint8_t v = legend.at(rows[r][c]);
                 grid.At(c, r) = v;
                 if (v == TilePlayer && ++players > 1) {
-                    return Fail(rowLines[r], "second player start, in column " + std::to_string(c + 1));
+                    return Fail(rowLines[r],
+                                "second player start, in column " + std::to_string(c + 1));
                 }
             }
         }

@@ -32,7 +32,9 @@ inline int EnemyKindOf(uint8_t tile) {
 }
 
 // Kinds 3 to 6 walk to and fro on one line; 1, 2 and 7 wander the corridors.
-inline bool IsBounceKind(int kind) { return kind >= 3 && kind <= 6; }
+inline bool IsBounceKind(int kind) {
+    return kind >= 3 && kind <= 6;
+}
 
 inline bool IsSpawnMark(uint8_t tile) {
     return tile == TileCollectible || tile == TileTreasureSmall || tile == TileTreasureLarge ||
@@ -50,6 +52,8 @@ inline bool EnemyBlocked(uint8_t tile) {
     return tile == TileWall || tile == TileWallAlt || tile == TileBlock;
 }
 
-inline bool IsHazard(uint8_t tile) { return tile == TileHazard || tile == TileHazardAlt; }
+inline bool IsHazard(uint8_t tile) {
+    return tile == TileHazard || tile == TileHazardAlt;
+}
 
 }  // namespace stages

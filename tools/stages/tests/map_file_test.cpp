@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "map_file.h"
+
+#include <gtest/gtest.h>
 
 namespace stages {
 namespace {
@@ -52,9 +52,9 @@ TEST(MapFile, AFileShorterThanTheHeaderIsRefused) {
 
 struct HeaderCase {
     const char* name;
-    size_t offset;     // where to write
-    uint32_t value;    // 32-bit field, or a byte when offset >= 16
-    size_t cutBytes;   // bytes dropped from the end
+    size_t offset;    // where to write
+    uint32_t value;   // 32-bit field, or a byte when offset >= 16
+    size_t cutBytes;  // bytes dropped from the end
     const char* expected;
 };
 

@@ -35,7 +35,7 @@ TEST(RenderStage, ChipsFromTheSheetWithMarksOverFloor) {
     ASSERT_EQ(out.width, 4 * ChipSize);
     ASSERT_EQ(out.height, ChipSize);
     EXPECT_EQ(out.at(10, 10), 0xFF111111u);
-    EXPECT_EQ(out.at(ChipSize + 5, 6), 0xFF00FF00u);   // the goal chip's own pixel
+    EXPECT_EQ(out.at(ChipSize + 5, 6), 0xFF00FF00u);    // the goal chip's own pixel
     EXPECT_EQ(out.at(ChipSize + 20, 20), 0xFF333333u);  // floor through its colour key
     EXPECT_EQ(out.at(2 * ChipSize + 1, 1), 0xFF777777u);
     EXPECT_EQ(out.at(3 * ChipSize + 1, 1), 0xFF000000u);

@@ -22,9 +22,10 @@ TEST(CheckMarks, ExactlyOnePlayerAndAGoal) {
 
     grid.At(2, 1) = TilePlayer;
     grid.At(3, 1) = TileFloor;
-    EXPECT_THAT(Messages(CheckMarks(ReadContents(grid))),
-                ElementsAre("map: column 2, row 1: another player start (there must be exactly one)",
-                            "map: no goal"));
+    EXPECT_THAT(
+        Messages(CheckMarks(ReadContents(grid))),
+        ElementsAre("map: column 2, row 1: another player start (there must be exactly one)",
+                    "map: no goal"));
     grid.At(1, 1) = grid.At(2, 1) = TileFloor;
     EXPECT_THAT(Messages(CheckMarks(ReadContents(grid))),
                 ElementsAre("map: no player start", "map: no goal"));

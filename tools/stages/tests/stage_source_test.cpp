@@ -1,6 +1,7 @@
+#include "stage_source.h"
+
 #include <gtest/gtest.h>
 
-#include "stage_source.h"
 #include "tile_codes.h"
 
 namespace stages {
