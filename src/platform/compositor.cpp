@@ -122,6 +122,16 @@ Image* ImageGet(int handle) {
     return images[static_cast<size_t>(handle)].get();
 }
 
+}  // namespace detail
+
+void FreeImage(int image) {
+    // The handle is not reused: a stale copy of it draws nothing rather than another image.
+    auto& images = detail::images;
+    if (image >= 0 && static_cast<size_t>(image) < images.size()) images[image].reset();
+}
+
+namespace detail {
+
 void ImagesReleaseAll() {
     images.clear();
     state = DrawState{};

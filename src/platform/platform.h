@@ -104,6 +104,8 @@ int LoadImage(const char* path, int flags);
 // (every handle then -1).
 int LoadImageCells(const char* path, int count, int across, int down, int cellWidth,
                    int cellHeight, int* handles, int flags);
+// Releases an image; its handle then draws nothing. Unknown handles are ignored.
+void FreeImage(int image);
 // The size of an image; false for an unknown handle.
 bool ImageSize(int image, int* width, int* height);
 // Read access to an image's pixels (row-major, width * height); nullptr for an unknown handle.
