@@ -69,5 +69,6 @@ int main(int argc, char** argv) {
     RunControl control;
     control.maxPasses = options.frames;
     control.beforeTeardown = WriteRunOutputs;
-    return RunProgram(control) == -1 ? 1 : 0;
+    const int result = RunProgram(control);
+    return result == -1 ? 1 : result;
 }

@@ -97,7 +97,7 @@ int RunProgram(const RunControl& control) {
     for (;;) {
         if (control.maxPasses >= 0 && frameLoop.passesRun >= control.maxPasses) break;
         if (plat::PumpMessages() < 0) break;
-        if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested) break;
+        if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested || frameLoop.exitCode) break;
         TaskRingRun();
         ++frameLoop.passesRun;
         // F2 is a level: while it is held the game is reset after every pass.
@@ -110,5 +110,5 @@ int RunProgram(const RunControl& control) {
     Teardown();
     frameLoop.sceneTask = nullptr;
     plat::EndPlatform();
-    return 0;
+    return frameLoop.exitCode;
 }

@@ -19,6 +19,7 @@ struct FrameLoop {
     Task* sceneTask;
     int32_t quitRequested;  // non-zero ends the loop
     int64_t passesRun;      // passes of the main loop so far
+    int32_t exitCode;       // non-zero: the game met data it cannot run and ends with this code
 };
 
 extern FrameLoop frameLoop;
@@ -37,7 +38,7 @@ struct RunControl {
 
 // 0 on success, -1 when the platform or the surface cannot be made.
 int StartUp();
-// The program: start-up, the loop, teardown. -1 when start-up failed, else 0.
+// The program: start-up, the loop, teardown. -1 when start-up failed, else frameLoop.exitCode.
 int RunProgram(const RunControl& control);
 
 void RootStart(Task* task);

@@ -1,0 +1,149 @@
+// The game over with its "continue" / "game end" menu, and the end screen after the last stage.
+#include "flow/game_state.h"
+#include "flow/glyph_text.h"
+#include "flow/scene.h"
+#include "flow/stage_scenes.h"
+#include "flow/stage_scenes_common.h"
+#include "flow/title.h"
+#include "flow/transition.h"
+#include "platform/platform.h"
+
+namespace {
+
+// A done transition is killed; true when it was a fade-out, after which the run draws nothing.
+bool FadeOutFinished(Task* task, TaskProc leave) {
+    const Transition* t = CurrentTransition();
+    if (t == nullptr || !t->done) return false;
+    const bool fadeOut = t->kind == FadeOut;
+    if (fadeOut) task->proc = leave;
+    TransitionKill();
+    return fadeOut;
+}
+
+// Waits for a transition still there, killing it once done; true when none is left.
+bool TransitionGone() {
+    if (game.transition == nullptr) return true;
+    TransitionKillIfDone();
+    return false;
+}
+
+}  // namespace
+
+namespace scenes {
+
+void Centred(int y, const char* text) { DrawGlyphText(0, y, text, 1, 0); }
+
+void DimPanel(int x1, int y1, int x2, int y2) {
+    plat::SetBlendMode(plat::BlendAlpha, 128);
+    plat::DrawBox(x1, y1, x2, y2, plat::MakeColour(0, 0, 0), 1);
+    plat::SetBlendMode(plat::BlendNone, 255);
+}
+
+}  // namespace scenes
+
+void GameOverEnter(Task* task) {
+    SceneRecord* scene = SceneRecordOf(task);
+    if (scene->counter == 0) {
+        SceneRecordClear(task);
+        StopAllSounds();
+        scene->counter = 1;
+    } else if (scene->counter > 60) {
+        TransitionCreate(FadeIn);
+        task->proc = GameOverRun;
+        ++scene->counter;
+    } else {
+        ++scene->counter;
+    }
+}
+
+void GameOverRun(Task* task) {
+    if (FadeOutFinished(task, GameOverLeave)) return;
+    SceneRecord* scene = SceneRecordOf(task);
+    int32_t& blink = scene->word1;
+    int32_t& selection = scene->word2;
+    scenes::TakeInput();
+    scenes::Centred(72, "game over");
+    char line[128];
+    FormatText(line, sizeof line, "stage %3d", game.stage);
+    scenes::Centred(88, line);
+    FormatText(line, sizeof line, "score %8d", game.score);
+    scenes::Centred(96, line);
+    if (++blink > 12) blink = 0;
+    // Unlike the title, the menu is drawn before the selection changes, so a change shows on the
+    // next run.
+    const bool blinkOn = blink < 6;
+    if (selection != 0 || blinkOn) DrawGlyphText(128, 120, "continue", 0, 0);
+    if (selection != 1 || blinkOn) DrawGlyphText(128, 132, "game end", 0, 0);
+    if (game.transition == nullptr) {
+        if (scenes::Pressed(0)) --selection;
+        if (scenes::Pressed(1)) ++selection;
+        if (selection > 1) {
+            selection = 0;
+        } else if (selection < 0) {
+            selection = 1;
+        }
+        if (scenes::Button1Pressed()) TransitionCreate(FadeOut);
+    }
+}
+
+void GameOverLeave(Task* task) {
+    if (!TransitionGone()) return;
+    game.lives = 3;
+    game.score = 0;
+    game.clearCombo = 0;
+    if (SceneRecordOf(task)->word2 == 0) {
+        StageReset(1);
+        task->proc = SceneRoute;
+    } else {
+        GameReset();
+        task->proc = TitleEnter;
+    }
+}
+
+void EndingEnter(Task* task) {
+    SceneRecord* scene = SceneRecordOf(task);
+    if (scene->counter == 0) {
+        SceneRecordClear(task);
+        StopAllSounds();
+        scene->counter = 1;
+    } else if (scene->counter <= 60) {
+        ++scene->counter;
+    } else {
+        TransitionCreate(FadeIn);
+        plat::PlaySound(game.sounds[SoundGameClear], 1, 1);
+        task->proc = EndingRun;
+        scene->counter = 0;
+    }
+}
+
+void EndingRun(Task* task) {
+    if (FadeOutFinished(task, EndingLeave)) return;
+    SceneRecord* scene = SceneRecordOf(task);
+    int32_t& exitRequested = scene->word1;
+    ++scene->counter;
+    scenes::TakeInput();
+    plat::DrawImage(0, 0, game.endImage, 0);
+    if (scene->counter > 180) {
+        scenes::DimPanel(80, 204, 240, 228);
+        scenes::Centred(208, "your score");
+        char line[128] = {};
+        FormatText(line, sizeof line, "%8d", game.score);
+        scenes::Centred(218, line);
+    }
+    // The counter steps by two each run, as it always has.
+    ++scene->counter;
+    if (scene->counter > 380) {
+        DrawGlyphText(216, 232, "press button1", 0, 0);
+        if (scenes::Button1Pressed() && exitRequested == 0) {
+            TransitionCreate(FadeOut);
+            exitRequested = 1;
+        }
+    }
+}
+
+void EndingLeave(Task* task) {
+    if (!TransitionGone()) return;
+    StopAllSounds();
+    GameReset();
+    task->proc = TitleEnter;
+}

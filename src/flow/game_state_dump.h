@@ -1,0 +1,4 @@
+// Adds every GameState field to the state dump, by its name.
+#pragma once
+
+void GameStateDumpInstall();

@@ -1,0 +1,55 @@
+#include "flow/hud.h"
+
+#include "flow/game_state.h"
+#include "flow/glyph_text.h"
+#include "platform/platform.h"
+
+namespace {
+
+struct HudElement {
+    int32_t iconX, iconWidth;  // source region in the icon strip, 8 pixels high at y 0
+    int32_t x;                 // where the icon goes
+    int32_t GameState::*value;
+    int32_t numberX;
+    int32_t width;  // in cells
+};
+
+constexpr int32_t HudY = 232;
+
+constexpr HudElement hudElements[] = {
+    {56, 24, 20, &GameState::stage, 44, 2},
+    {8, 8, 68, &GameState::stageTime, 76, 3},
+    {0, 8, 108, &GameState::collectiblesLeft, 116, 2},
+    {24, 8, 140, &GameState::pickaxes, 148, 1},
+    {32, 24, 172, &GameState::score, 196, 8},
+    {16, 8, 268, &GameState::lives, 276, 2},
+};
+
+}  // namespace
+
+Task* HudCreate() {
+    game.hud = TaskCreate(HudRun, TaskPriority::Hud);
+    return game.hud;
+}
+
+void HudRun(Task* task) {
+    HudRecord* hud = TaskRecord<HudRecord>(task);
+    if (hud->started == 0) {
+        hud->started = 1;
+        return;
+    }
+    for (const HudElement& e : hudElements) {
+        plat::DrawImageRegion(e.x, HudY, e.iconX, 0, e.iconWidth, 8, game.iconsImage, 1, 0, 0);
+        // The cap is written back, not only shown.
+        if (e.value == &GameState::score && game.score > ScoreCap) game.score = ScoreCap;
+        DrawGlyphNumber(e.numberX, HudY, e.width, game.*e.value, -1);
+    }
+}
+
+void PauseOverlayRun(Task*) {
+    if (game.paused != 1) return;
+    plat::SetBlendMode(plat::BlendAlpha, 128);
+    plat::DrawBox(0, 0, 320, 240, plat::MakeColour(0, 0, 0), 1);
+    plat::SetBlendMode(plat::BlendNone, 255);
+    DrawGlyphText(0, 80, "pause", 1, 0);
+}

@@ -1,0 +1,118 @@
+#include "actors/actor.h"
+#include "actors/actor_list.h"
+#include "actors/anim_set.h"
+#include "core/frame_loop.h"
+#include "core/input.h"
+#include "core/save_data.h"
+#include "core/state_dump.h"
+#include "flow/game_state.h"
+#include "flow/hud.h"
+#include "flow/scene.h"
+#include "flow/stage_scenes.h"
+#include "flow/title.h"
+#include "flow/transition.h"
+#include "platform/platform.h"
+#include "world/stage_map.h"
+
+#include <cstring>
+
+namespace {
+
+constexpr const char* SoundFiles[SoundCount] = {
+    "se_t/main.wav", "se_t/sclr.wav", "se_t/gclr.wav", "se_t/se01.wav",
+    "se_t/se02.wav", "se_t/se03.wav", "se_t/se04.wav", "se_t/goal.wav",
+    "se_t/se05.wav", "se_t/se06.wav", "se_t/se07.wav",
+};
+
+void KillActorField(Task** field) {
+    if (*field) ActorKill(*field);
+    *field = nullptr;
+}
+
+// The stage's tasks, in this order: the transition, the bonus items, the goal, the
+// collectibles, the enemies, the player and the HUD.
+void RemoveStageTasks() {
+    TransitionKill();
+    ActorListClear(game.bonusItems);
+    KillActorField(&game.goal);
+    ActorListClear(game.collectibles);
+    ActorListClear(game.enemies);
+    KillActorField(&game.player);
+    game.playerBox = nullptr;
+    TaskKill(game.hud);
+    game.hud = nullptr;
+}
+
+}  // namespace
+
+SceneRecord* SceneRecordOf(Task* task) { return TaskRecord<SceneRecord>(task); }
+
+void SceneRecordClear(Task* task) { std::memset(task->work, 0, sizeof task->work); }
+
+void SceneSwitch(TaskProc proc) {
+    if (frameLoop.sceneTask) frameLoop.sceneTask->proc = proc;
+}
+
+void StopAllSounds() {
+    for (int32_t sound : game.sounds) plat::StopSound(sound);
+}
+
+void SceneBoot(Task* task) {
+    if (saveData.furthestStage < 1) saveData.furthestStage = 1;
+    if (saveData.furthestStage > 15) saveData.furthestStage = 15;
+
+    game.transition = nullptr;
+    game.enemies = ActorListCreate();
+    game.collectibles = ActorListCreate();
+    game.bonusItems = ActorListCreate();
+
+    for (int i = 0; i < SoundCount; ++i) game.sounds[i] = plat::LoadSound(SoundFiles[i], 3, -1);
+    StateDumpSetSoundTable(game.sounds, SoundCount);
+    AnimSetsLoadAll();
+
+    game.titleImage = plat::LoadImage("grp_t/title.png", 0);
+    game.endImage = plat::LoadImage("grp_t/trialend.png", 0);
+    game.iconsImage = plat::LoadImage("grp_t/icons.png", 0);
+    game.glowImage = plat::LoadImage("grp_t/j_effect.png", 0);
+
+    TaskCreate(PauseOverlayRun, TaskPriority::PauseOverlay);
+    GameReset();
+    task->proc = TitleEnter;
+}
+
+void GameReset() {
+    frameLoop.quitRequested = 0;
+    game.paused = 0;
+    std::memcpy(game.buttonMasks, defaultButtonMasks, sizeof game.buttonMasks);
+    game.stage = 1;
+    game.stageTime = 300;
+    game.score = 0;
+    game.lives = 3;
+    game.pickaxes = 0;
+    StopAllSounds();
+    RemoveStageTasks();
+}
+
+void StageReset(int32_t teardownOnly) {
+    RemoveStageTasks();
+    if (teardownOnly != 0) return;
+    StageLoad();
+    game.stageTime = game.stage < 60 ? 300 : 500;
+    game.timeTick = 0;
+    game.pickaxes = 0;
+}
+
+void SceneRoute(Task* task) { task->proc = game.lives >= 0 ? StageIntroEnter : GameOverEnter; }
+
+void GameTeardown() {
+    RemoveStageTasks();
+    if (game.map) {
+        StageMapFree(game.map);
+        game.map = nullptr;
+    }
+    AnimSetsFreeAll();
+    for (ActorList** list : {&game.enemies, &game.collectibles, &game.bonusItems}) {
+        ActorListFree(*list);
+        *list = nullptr;
+    }
+}

@@ -1,0 +1,27 @@
+// Internal to the stage scenes: the small things every one of them does.
+#pragma once
+
+#include <cstdint>
+
+#include "core/input.h"
+#include "flow/game_state.h"
+
+namespace scenes {
+
+// Samples the input and keeps the copies the menus and the player read.
+inline void TakeInput() {
+    InputUpdate();
+    game.inputHeld = inputState.held;
+    game.inputPressed = inputState.pressed;
+}
+
+inline bool Pressed(int button) { return (game.inputPressed & game.buttonMasks[button]) != 0; }
+inline bool Button1Pressed() { return Pressed(4); }
+
+// A centred line from the plain sheet.
+void Centred(int y, const char* text);
+
+// The dimmed panel behind results.
+void DimPanel(int x1, int y1, int x2, int y2);
+
+}  // namespace scenes

@@ -1,0 +1,82 @@
+#include "flow/transition.h"
+
+#include "flow/game_state.h"
+#include "platform/platform.h"
+
+namespace {
+
+constexpr int32_t Bands = 6;
+
+int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+
+void DrawWipe(const Transition& t, bool closing) {
+    const int32_t p = t.progress, w = t.width, h = t.height;
+    for (int32_t k = 0; k < Bands; ++k) {
+        const int32_t y1 = k * h / Bands, y2 = (k + 1) * h / Bands;
+        // Even bands grow from (or shrink back to) the left edge, odd bands the right edge.
+        if (k % 2 == 0) {
+            plat::DrawBox(0, y1, closing ? p : w - p, y2, t.colour, 1);
+        } else {
+            plat::DrawBox(closing ? w - p : p, y1, w, y2, t.colour, 1);
+        }
+    }
+}
+
+void DrawFade(const Transition& t, int32_t strength) {
+    plat::SetBlendMode(plat::BlendAlpha, Clamp255(strength));
+    plat::DrawBox(0, 0, t.width, t.height, t.colour, 1);
+    plat::SetBlendMode(plat::BlendNone, 255);
+}
+
+}  // namespace
+
+Task* TransitionCreate(TransitionKind kind) {
+    Task* task = TaskCreate(TransitionStart, TaskPriority::Transition);
+    game.transition = task;
+    if (task == nullptr) return nullptr;
+    Transition* t = TaskRecord<Transition>(task);
+    t->kind = kind;
+    t->progress = 0;
+    t->limit = 320;
+    t->step = 8;
+    return task;
+}
+
+Transition* CurrentTransition() {
+    return game.transition ? TaskRecord<Transition>(game.transition) : nullptr;
+}
+
+void TransitionKillIfDone() {
+    if (const Transition* t = CurrentTransition(); t && t->done == 1) TransitionKill();
+}
+
+void TransitionKill() {
+    TaskKill(game.transition);
+    game.transition = nullptr;
+}
+
+void TransitionStart(Task* task) {
+    Transition* t = TaskRecord<Transition>(task);
+    t->colour = plat::MakeColour(0, 0, 0);
+    t->width = 320;
+    t->height = 240;
+    task->proc = TransitionRun;
+}
+
+void TransitionRun(Task* task) {
+    Transition* t = TaskRecord<Transition>(task);
+    switch (t->kind) {
+        case CloseWipe: DrawWipe(*t, true); break;
+        case OpenWipe: DrawWipe(*t, false); break;
+        case FadeOut: DrawFade(*t, t->progress); break;
+        case FadeIn: DrawFade(*t, 255 - t->progress); break;
+        default: break;
+    }
+    // A pause freezes the picture where it is.
+    if (game.paused == 1) return;
+    if (t->progress > t->limit) {
+        t->done = 1;
+    } else {
+        t->progress += t->step;
+    }
+}

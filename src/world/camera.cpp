@@ -1,0 +1,23 @@
+#include "world/camera.h"
+
+#include "actors/actor.h"
+#include "core/task.h"
+#include "flow/game_state.h"
+#include "world/stage_map.h"
+
+void CameraFollow() {
+    if (game.player == nullptr || game.map == nullptr) return;
+    const Actor* player = TaskRecord<Actor>(game.player);
+    int32_t cx = player->x / 10 - 144;
+    int32_t cy = player->y / 10 - 104;
+    const MapHeader& h = game.map->header;
+    const int64_t maxX = int64_t{game.chipWidth} * h.mapWidth - 320;
+    const int64_t maxY = int64_t{game.chipHeight} * h.mapHeight - 240;
+    // The low bound first, so on a small map the high bound wins.
+    if (cx < 0) cx = 0;
+    if (cx > maxX) cx = static_cast<int32_t>(maxX);
+    if (cy < 0) cy = 0;
+    if (cy > maxY) cy = static_cast<int32_t>(maxY);
+    game.cameraX = cx;
+    game.cameraY = cy;
+}

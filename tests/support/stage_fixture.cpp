@@ -1,0 +1,140 @@
+#include "support/stage_fixture.h"
+
+#include <unistd.h>
+
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+
+#include "core/frame_loop.h"
+#include "core/input.h"
+#include "flow/game_state.h"
+#include "flow/scene.h"
+#include "flow/stage_scenes.h"
+#include "platform/platform.h"
+#include "platform/replay.h"
+#include "world/stage_map.h"
+
+namespace fs = std::filesystem;
+
+namespace testsupport {
+
+namespace {
+
+const std::map<char, uint8_t> legend = {
+    {'#', 1},  {'%', 2},   {'.', 3},   {' ', 0},   {'^', 6},   {'~', 7},   {'B', 66},
+    {'P', 68}, {'G', 64},  {'*', 50},  {'k', 67},  {'t', 54},  {'T', 55},  {'1', 98},
+    {'2', 114}, {'3', 148}, {'4', 149}, {'5', 150}, {'6', 151}, {'7', 164},
+};
+
+void RootIdle(Task*) {}
+
+std::string MapFile(int width, int height, const std::vector<uint8_t>& tiles) {
+    std::string out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>(v >> (8 * i)));
+    };
+    u32(0x504D515A);
+    u32(static_cast<uint32_t>(tiles.size()));
+    u32(static_cast<uint32_t>(width));
+    u32(static_cast<uint32_t>(height));
+    out += std::string("\x20\x20\x01\x08", 4);
+    out.append(reinterpret_cast<const char*>(tiles.data()), tiles.size());
+    return out;
+}
+
+}  // namespace
+
+void StageFixture::SetUp() {
+    previousDir_ = fs::current_path().string();
+    std::string pattern = (fs::temp_directory_path() / "zq-stage-XXXXXX").string();
+    folder_ = mkdtemp(pattern.data());
+    for (const char* sub : {"grp_t", "se_t", "adt_t"}) {
+        const fs::path source = fs::path(ZQ_GAME_DIR) / sub;
+        if (fs::exists(source)) fs::create_directory_symlink(source, fs::path(folder_) / sub);
+    }
+    fs::create_directory(fs::path(folder_) / "map_t");
+    fs::current_path(folder_);
+
+    game = GameState{};
+    inputState = InputState{};
+    frameLoop = FrameLoop{};
+    plat::SelectBackend(plat::Backend::Headless);
+    ASSERT_EQ(plat::InitPlatform(), 0);
+    plat::SeedRandom(1);
+    plat::SetTransparentColour(0, 128, 128);
+    plat::SetDrawableImageCreation(1);
+    frameLoop.surface = plat::MakeOffscreenSurface(320, 240, 0);
+    plat::SetDrawableImageCreation(0);
+    TaskPoolInit(RootIdle);
+    frameLoop.sceneTask = TaskCreate(SceneBoot, TaskPriority::Scene);
+    // The boot frame loads every asset and resets the game, as at program start.
+    SceneBoot(frameLoop.sceneTask);
+}
+
+void StageFixture::TearDown() {
+    GameTeardown();
+    plat::EndPlatform();
+    fs::current_path(previousDir_);
+    std::error_code ignored;
+    fs::remove_all(folder_, ignored);
+}
+
+void StageFixture::LoadTiles(int width, int height, const std::vector<uint8_t>& tiles,
+                             int stage) {
+    std::ofstream(StagePath(stage), std::ios::binary) << MapFile(width, height, tiles);
+    game.stage = stage;
+    soundEventsBefore_ = plat::SoundEvents().size();
+    StageReset(0);
+    ASSERT_EQ(frameLoop.exitCode, 0) << "the stage was refused";
+    frameLoop.sceneTask->proc = PlayRun;
+}
+
+void StageFixture::Load(const std::vector<std::string>& rows, int stage) {
+    ASSERT_FALSE(rows.empty());
+    const int width = static_cast<int>(rows[0].size());
+    std::vector<uint8_t> tiles;
+    for (const std::string& row : rows) {
+        ASSERT_EQ(static_cast<int>(row.size()), width) << row;
+        for (char c : row) {
+            auto it = legend.find(c);
+            ASSERT_NE(it, legend.end()) << "no tile for '" << c << "'";
+            tiles.push_back(it->second);
+        }
+    }
+    LoadTiles(width, static_cast<int>(rows.size()), tiles, stage);
+}
+
+void StageFixture::Frames(int count, uint32_t pad) {
+    plat::Replay replay;
+    replay.steps.push_back({static_cast<uint32_t>(count), pad, false, false});
+    plat::PlayReplay(replay);
+    for (int i = 0; i < count; ++i) {
+        plat::PumpMessages();
+        plat::SetDrawTarget(frameLoop.surface);
+        plat::ClearDrawTarget();
+        TaskRingRun();
+        ++frame_;
+    }
+}
+
+PlayerRecord* StageFixture::Player() { return PlayerOf(game.player); }
+
+uint8_t StageFixture::TileAt(int column, int row) {
+    return game.map ? ::TileAt(*game.map, column, row) : 0;
+}
+
+std::vector<StageFixture::Played> StageFixture::SoundsPlayed() const {
+    std::vector<Played> out;
+    const auto& events = plat::SoundEvents();
+    for (size_t i = soundEventsBefore_; i < events.size(); ++i) {
+        if (!events[i].play) continue;
+        for (int id = 0; id < SoundCount; ++id) {
+            if (game.sounds[id] == events[i].sound) out.push_back({events[i].frame, id});
+        }
+    }
+    return out;
+}
+
+}  // namespace testsupport
