@@ -6,6 +6,7 @@
 #include "core/options.h"
 #include "core/state_dump.h"
 #include "flow/game_hooks_install.h"
+#include "flow/scene.h"
 #include "platform/platform.h"
 #include "platform/replay.h"
 
@@ -66,6 +67,7 @@ int main(int argc, char** argv) {
     plat::SelectBackend(options.headless ? plat::Backend::Headless : plat::Backend::Sdl);
 
     InstallGameHooks();
+    SetStartStage(options.stage);
     RunControl control;
     control.maxPasses = options.frames;
     control.beforeTeardown = WriteRunOutputs;

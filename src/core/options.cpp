@@ -20,6 +20,7 @@ const char* OptionsUsage() {
            "  --headless          no window, no sound device; a virtual 16 ms clock\n"
            "  --frames N          end after N passes of the main loop\n"
            "  --seed N            seed of the random generator (0..4294967295)\n"
+           "  --stage N           every new game begins at stage N (1..99) instead of 1\n"
            "  --record FILE       write every frame's input as a replay\n"
            "  --play FILE         take every frame's input from a replay\n"
            "  --dump-state FILE   at exit, write the game's state as JSON ('-': standard output)\n"
@@ -52,6 +53,9 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
         } else if (arg == "--frames") {
             if (!value(&v)) return OptionsResult::Error;
             if (!ParseWhole(v, &out.frames) || out.frames < 0) return badValue(v);
+        } else if (arg == "--stage") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (!ParseWhole(v, &out.stage) || out.stage < 1 || out.stage > 99) return badValue(v);
         } else if (arg == "--seed") {
             if (!value(&v)) return OptionsResult::Error;
             if (!ParseWhole(v, &out.seed)) return badValue(v);

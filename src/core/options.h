@@ -8,6 +8,7 @@
 struct RunOptions {
     bool headless = false;
     int64_t frames = -1;  // -1: no limit
+    int32_t stage = 1;    // the stage every new game begins at
     bool haveSeed = false;
     uint32_t seed = 0;
     std::string recordPath;

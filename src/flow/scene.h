@@ -22,7 +22,9 @@ void SceneSwitch(TaskProc proc);
 
 // The boot frame: loads every asset, resets the game and enters the title.
 void SceneBoot(Task* task);
-// Back to stage 1 with 3 lives and score 0; the stage's tasks are removed and all sounds stop.
+// The stage every new game begins at (1 unless a tester asks for another).
+void SetStartStage(int32_t stage);
+// Back to the start stage with 3 lives and score 0; the stage's tasks are removed and all sounds stop.
 void GameReset();
 // Removes the stage's tasks; with teardownOnly 0 it then starts stage game.stage afresh.
 void StageReset(int32_t teardownOnly);

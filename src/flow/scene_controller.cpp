@@ -18,6 +18,8 @@
 
 namespace {
 
+int32_t startStage = 1;
+
 constexpr const char* SoundFiles[SoundCount] = {
     "se_t/main.wav", "se_t/sclr.wav", "se_t/gclr.wav", "se_t/se01.wav",
     "se_t/se02.wav", "se_t/se03.wav", "se_t/se04.wav", "se_t/goal.wav",
@@ -44,6 +46,8 @@ void RemoveStageTasks() {
 }
 
 }  // namespace
+
+void SetStartStage(int32_t stage) { startStage = stage; }
 
 SceneRecord* SceneRecordOf(Task* task) { return TaskRecord<SceneRecord>(task); }
 
@@ -84,7 +88,7 @@ void GameReset() {
     frameLoop.quitRequested = 0;
     game.paused = 0;
     std::memcpy(game.buttonMasks, defaultButtonMasks, sizeof game.buttonMasks);
-    game.stage = 1;
+    game.stage = startStage;
     game.stageTime = 300;
     game.score = 0;
     game.lives = 3;

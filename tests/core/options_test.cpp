@@ -15,7 +15,7 @@ TEST(Options, AcceptsEveryOption) {
     RunOptions o;
     std::string error;
     ASSERT_EQ(Parse({"--headless", "--frames", "120", "--seed", "4294967295", "--record", "r.txt",
-                     "--dump-state", "-", "--screenshot", "s.png"},
+                     "--dump-state", "-", "--screenshot", "s.png", "--stage", "15"},
                     &o, &error),
               OptionsResult::Run)
         << error;
@@ -26,6 +26,7 @@ TEST(Options, AcceptsEveryOption) {
     EXPECT_EQ(o.recordPath, "r.txt");
     EXPECT_EQ(o.dumpStatePath, "-");
     EXPECT_EQ(o.screenshotPath, "s.png");
+    EXPECT_EQ(o.stage, 15);
     EXPECT_EQ(Parse({"--help"}, &o, &error), OptionsResult::Help);
     EXPECT_EQ(Parse({}, &o, &error), OptionsResult::Run);
     EXPECT_FALSE(o.headless);
@@ -47,6 +48,8 @@ TEST(Options, RejectsBadInputNamingIt) {
         {{"--seed", "-1"}, "-1"},
         {{"--play", "a", "--seed", "3"}, "--seed"},
         {{"--dump-state", ""}, "--dump-state"},
+        {{"--stage", "0"}, "\"0\""},
+        {{"--stage", "100"}, "100"},
     };
     for (const Case& c : cases) {
         RunOptions o;
