@@ -1,11 +1,11 @@
 #include "flow/title.h"
 
 #include "core/frame_loop.h"
-#include "core/input.h"
 #include "core/save_data.h"
 #include "flow/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
+#include "flow/stage_scenes_common.h"
 #include "flow/transition.h"
 #include "platform/platform.h"
 
@@ -14,12 +14,10 @@ namespace {
 constexpr int32_t BlinkCycle = 13;  // runs per blink cycle; the item shows on the first 6
 constexpr int32_t BlinkShown = 6;
 
-bool Pressed(int button) { return (game.inputPressed & game.buttonMasks[button]) != 0; }
-
 // Up and down step the selection, wrapping; both on one frame leave it where it was.
 void StepMenu(int32_t* selection) {
-    if (Pressed(0)) --*selection;
-    if (Pressed(1)) ++*selection;
+    if (scenes::Pressed(0)) --*selection;
+    if (scenes::Pressed(1)) ++*selection;
     if (*selection > 1) {
         *selection = 0;
     } else if (*selection < 0) {
@@ -48,28 +46,24 @@ void TitleRun(Task* task) {
         // The frame the fade-out is found done stays black.
         if (leaving) return;
     }
-    InputUpdate();
-    game.inputHeld = inputState.held;
-    game.inputPressed = inputState.pressed;
+    scenes::TakeInput();
 
     plat::DrawImage(0, 0, game.titleImage, 0);
     DrawGlyphText(4, 102, "Trial Version", 0, 1);
     if (++blink > BlinkCycle - 1) blink = 0;
 
-    plat::SetBlendMode(plat::BlendAlpha, 128);
-    plat::DrawBox(80, 140, 240, 194, plat::MakeColour(0, 0, 0), 1);
-    plat::SetBlendMode(plat::BlendNone, 255);
+    scenes::DimPanel(80, 140, 240, 194);
 
     char line[128];
     FormatText(line, sizeof line, "hiscore %8d", saveData.hiscore);
-    DrawGlyphText(0, 144, line, 1, 0);
+    scenes::Centred(144, line);
 
     if (game.transition == nullptr) StepMenu(&selection);
     const bool blinkOn = blink < BlinkShown;
-    if (selection != 0 || blinkOn) DrawGlyphText(0, 164, "game start", 1, 0);
-    if (selection != 1 || blinkOn) DrawGlyphText(0, 184, "game end", 1, 0);
+    if (selection != 0 || blinkOn) scenes::Centred(164, "game start");
+    if (selection != 1 || blinkOn) scenes::Centred(184, "game end");
 
-    if (game.transition == nullptr && Pressed(4)) TransitionCreate(FadeOut);
+    if (game.transition == nullptr && scenes::Button1Pressed()) TransitionCreate(FadeOut);
 }
 
 void TitleLeave(Task* task) {
