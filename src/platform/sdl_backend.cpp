@@ -194,7 +194,7 @@ public:
     // Sleeps for most of the wait and spins only for the last fraction of a millisecond: a wait
     // that spins throughout burns a whole core for nothing the player can see.
     void WaitUntilElapsed(int32_t since, int32_t ms) override {
-        constexpr int64_t SpinMicroseconds = 400;
+        constexpr int64_t SpinMicroseconds = 200;
         for (;;) {
             const int64_t nowUs = SteadyMicroseconds();
             const int32_t elapsed = ClockElapsed(ClockFromMicroseconds(nowUs), since);
