@@ -34,13 +34,13 @@ struct Bytes {
     Bytes& U16(uint16_t v) { return U8(v & 0xFF).U8(v >> 8); }
 };
 
-struct SeqSpec {
+struct SeqDef {
     uint16_t duration;
     uint8_t loop;
     std::vector<std::pair<uint16_t, uint16_t>> cells;  // column, row
 };
 
-inline Bytes& AddSeq(Bytes& bytes, const SeqSpec& seq) {
+inline Bytes& AddSeq(Bytes& bytes, const SeqDef& seq) {
     bytes.U16(seq.duration).U8(seq.loop).U16(static_cast<uint16_t>(seq.cells.size()));
     for (auto [column, row] : seq.cells) bytes.U16(column).U16(row);
     return bytes;
@@ -48,10 +48,10 @@ inline Bytes& AddSeq(Bytes& bytes, const SeqSpec& seq) {
 
 // A well-formed set file.
 inline std::string SetFile(const std::string& image, uint16_t cellWidth, uint16_t cellHeight,
-                           const std::vector<SeqSpec>& seqs) {
+                           const std::vector<SeqDef>& seqs) {
     Bytes bytes;
     bytes.Text(image).U8(0).U16(cellWidth).U16(cellHeight).U16(static_cast<uint16_t>(seqs.size()));
-    for (const SeqSpec& seq : seqs) AddSeq(bytes, seq);
+    for (const SeqDef& seq : seqs) AddSeq(bytes, seq);
     return bytes.data;
 }
 

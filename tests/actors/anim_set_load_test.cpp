@@ -134,7 +134,7 @@ TEST_F(AnimSetLoadTest, DamagedHeadersAreRefusedWhole) {
 
 // A file cut short keeps the animations that are whole, under their own numbers.
 TEST_F(AnimSetLoadTest, ShortFilesKeepTheirWholeAnimations) {
-    const std::vector<SeqSpec> seqs = {{1, 1, {{0, 0}, {1, 0}}}, {2, 0, {{2, 0}, {3, 0}, {0, 1}}}};
+    const std::vector<SeqDef> seqs = {{1, 1, {{0, 0}, {1, 0}}}, {2, 0, {{2, 0}, {3, 0}, {0, 1}}}};
     const std::string full = SetFile(kSheetPath, 4, 4, seqs);
     const size_t header = std::string(kSheetPath).size() + 7;
     const size_t firstEnd = header + 5 + 2 * 4;
@@ -212,7 +212,7 @@ TEST_F(AnimSetLoadTest, TheEightSetsLoadInOrderAndAMissingOrBrokenOneStaysEmpty)
         if (i == 3) continue;
         const std::string path = "adt_t/anm00" + std::to_string(i) + ".dat";
         // Set n has n animations, so each set shows which file it came from.
-        std::vector<SeqSpec> seqs(i, SeqSpec{0, 1, {{0, 0}}});
+        std::vector<SeqDef> seqs(i, SeqDef{0, 1, {{0, 0}}});
         WriteFile(path, i == 6 ? std::string(kSheetPath) : SetFile(kSheetPath, 4, 4, seqs));
     }
     AnimSetsLoadAll();
