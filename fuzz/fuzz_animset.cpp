@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 
 #include "actors/anim_set.h"
 #include "flow/game_state.h"
@@ -20,10 +21,17 @@ void Check(bool ok) {
     if (!ok) std::abort();
 }
 
-// A folder with a small cell sheet, so inputs that name "grp_t/s.png" draw real pixels.
+char folder[] = "/tmp/zq-fuzz-animset-XXXXXX";
+
+void RemoveFolder() { std::filesystem::remove_all(folder); }
+
+// A folder with a small cell sheet, so inputs that name "grp_t/s.png" draw real pixels. Asset
+// paths are relative, so the fuzzer works inside it; a crash leaves the folder, and the input
+// that caused it, in place.
 bool SetUpOnce() {
-    char pattern[] = "/tmp/zq-fuzz-animset-XXXXXX";
-    Check(mkdtemp(pattern) != nullptr && chdir(pattern) == 0);
+    Check(mkdtemp(folder) != nullptr && chdir(folder) == 0);
+    std::fprintf(stderr, "animation set fuzzer: working in %s\n", folder);
+    std::atexit(RemoveFolder);
     Check(std::system("mkdir -p adt_t grp_t") == 0);
     plat::SelectBackend(plat::Backend::Headless);
     Check(plat::InitPlatform() == 0);
