@@ -18,8 +18,6 @@ namespace {
 
 // The decoder's limits too: far beyond any picture the game makes, and small enough that a wrong
 // size cannot take all the memory.
-constexpr int kMaxSurfaceSide = 16384;
-constexpr int64_t kMaxSurfacePixels = int64_t{1} << 26;
 
 struct DrawState {
     int target = BackBuffer;
@@ -288,8 +286,8 @@ void SetDrawableImageCreation(int enabled) {
 }
 
 int MakeOffscreenSurface(int width, int height, int alpha) {
-    if (width <= 0 || height <= 0 || width > detail::kMaxSurfaceSide ||
-        height > detail::kMaxSurfaceSide || int64_t{width} * height > detail::kMaxSurfacePixels) {
+    if (width <= 0 || height <= 0 || width > detail::MaxImageSide ||
+        height > detail::MaxImageSide || int64_t{width} * height > detail::MaxImagePixels) {
         return NoImage;
     }
     Image image;

@@ -7,6 +7,11 @@
 
 namespace plat::detail {
 
+// The largest image the layer makes or decodes: far beyond any asset, small enough that sizes and
+// offsets never overflow.
+constexpr int MaxImageSide = 16384;
+constexpr int64_t MaxImagePixels = int64_t{1} << 26;
+
 struct Image {
     int width = 0;
     int height = 0;

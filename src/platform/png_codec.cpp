@@ -12,10 +12,6 @@
 namespace plat::detail {
 namespace {
 
-// Nothing the game draws comes near these; they keep a hostile header from asking for gigabytes.
-constexpr png_uint_32 kMaxSide = 16384;
-constexpr uint64_t kMaxPixels = uint64_t{1} << 26;
-
 // On a little-endian machine libpng's BGRA bytes are exactly our 0xAARRGGBB words.
 constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
@@ -26,9 +22,11 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out) {
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data, size)) return false;
+    // The size limits keep a hostile header from asking for gigabytes.
     const uint64_t count = uint64_t{png.width} * png.height;
-    if (png.width == 0 || png.height == 0 || png.width > kMaxSide || png.height > kMaxSide ||
-        count > kMaxPixels) {
+    if (png.width == 0 || png.height == 0 || png.width > static_cast<png_uint_32>(MaxImageSide) ||
+        png.height > static_cast<png_uint_32>(MaxImageSide) ||
+        count > static_cast<uint64_t>(MaxImagePixels)) {
         png_image_free(&png);
         return false;
     }
