@@ -28,7 +28,7 @@ constexpr int SurfaceWidth = 320;
 constexpr int SurfaceHeight = 240;
 constexpr int32_t FrameMilliseconds = 16;
 constexpr const char* WindowCaption = "Zq.\xE4\xBD\x93\xE9\xA8\x93\xE7\x89\x88";  // "Zq.体験版"
-constexpr const char* ArchiveKeyString = "Zq7rTm4K";
+constexpr const char* ArchiveKeyString = ZQ_ARCHIVE_KEY;
 
 // How a run ends besides the player's own way out.
 struct RunControl {

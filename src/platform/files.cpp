@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "archive/archive_reader.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -26,7 +27,10 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Open asset files; handle h is openFiles[h - 1]. The game opens a handful at a time.
 constexpr size_t MaxOpenFiles = 32768;
-std::vector<FilePtr> openFiles;
+std::vector<std::unique_ptr<AssetFile>> openFiles;
+
+bool archivesEnabled = false;
+ArchiveSystem archives;
 
 // The asset path as a path under the working directory, or "" when it would leave the folder.
 std::string AssetPath(const char* path) {
@@ -46,28 +50,29 @@ std::string AssetPath(const char* path) {
     return out;
 }
 
-FilePtr OpenAsset(const char* path) {
+std::unique_ptr<AssetFile> OpenAsset(const char* path) {
     const std::string resolved = AssetPath(path);
     if (resolved.empty()) return nullptr;
-    return FilePtr(std::fopen(resolved.c_str(), "rb"));
-}
-
-int64_t SizeOf(FILE* f) {
-    if (std::fseek(f, 0, SEEK_END) != 0) return -1;
-    const long size = std::ftell(f);
-    if (size < 0 || std::fseek(f, 0, SEEK_SET) != 0) return -1;
-    return size;
+    return archivesEnabled ? ArchiveAwareOpen(&archives, resolved) : OpenPlainAsset(resolved);
 }
 
 }  // namespace
 
+void EnableArchives(int enabled) { archivesEnabled = enabled != 0; }
+void SetArchiveExtension(const char* extension) {
+    ArchiveConfigure(&archives, archives.keyString, extension != nullptr ? extension : "");
+}
+void SetArchiveKey(const char* key) {
+    ArchiveConfigure(&archives, key != nullptr ? key : "", archives.extension);
+}
+
 int64_t FileSize(const char* path) {
-    FilePtr f = OpenAsset(path);
-    return f ? SizeOf(f.get()) : -1;
+    std::unique_ptr<AssetFile> f = OpenAsset(path);
+    return f ? static_cast<int64_t>(f->size) : -1;
 }
 
 int OpenFile(const char* path, int /*mode*/) {
-    FilePtr f = OpenAsset(path);
+    std::unique_ptr<AssetFile> f = OpenAsset(path);
     if (!f) return 0;
     for (size_t i = 0; i < openFiles.size(); ++i) {
         if (!openFiles[i]) {
@@ -85,9 +90,9 @@ int64_t ReadFile(void* buffer, int64_t size, int handle) {
         size <= 0) {
         return 0;
     }
-    FILE* f = openFiles[handle - 1].get();
+    AssetFile* f = openFiles[handle - 1].get();
     if (f == nullptr) return 0;
-    return static_cast<int64_t>(std::fread(buffer, 1, static_cast<size_t>(size), f));
+    return AssetRead(f, buffer, static_cast<uint64_t>(size));
 }
 
 int CloseFile(int handle) {
@@ -147,17 +152,20 @@ bool WriteTextOutput(const std::string& path, const std::string& text) {
 namespace detail {
 
 bool ReadAssetBytes(const char* path, std::vector<uint8_t>* bytes) {
-    FilePtr f = OpenAsset(path);
+    std::unique_ptr<AssetFile> f = OpenAsset(path);
     if (!f) return false;
-    const int64_t size = SizeOf(f.get());
-    if (size < 0) return false;
-    std::vector<uint8_t> out(static_cast<size_t>(size));
-    if (size > 0 && std::fread(out.data(), 1, out.size(), f.get()) != out.size()) return false;
+    std::vector<uint8_t> out(f->size);
+    if (!out.empty() && AssetRead(f.get(), out.data(), out.size()) != static_cast<int64_t>(out.size())) {
+        return false;
+    }
     *bytes = std::move(out);
     return true;
 }
 
-void CloseAllFiles() { openFiles.clear(); }
+void CloseAllFiles() {
+    openFiles.clear();
+    ArchiveCloseAll(&archives);
+}
 
 }  // namespace detail
 

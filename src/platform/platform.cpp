@@ -18,12 +18,6 @@ detail::WindowConfig windowConfig;
 std::unique_ptr<detail::Backend> active;
 int64_t passNumber = 0;
 
-struct ArchiveSettings {
-    bool enabled = false;
-    std::string extension;
-    std::string key;
-} archiveSettings;
-
 std::mt19937 generator(1);
 
 }  // namespace
@@ -76,10 +70,6 @@ void EndPlatform() {
     detail::InputEnd();
     active.reset();
 }
-
-void EnableArchives(int enabled) { archiveSettings.enabled = enabled != 0; }
-void SetArchiveExtension(const char* extension) { archiveSettings.extension = extension; }
-void SetArchiveKey(const char* key) { archiveSettings.key = key; }
 
 void PresentFrame() {
     if (active) active->Present();

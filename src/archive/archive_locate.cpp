@@ -1,0 +1,99 @@
+// Finding the archive a path lies in. The search compares in upper case, as on the file systems
+// the archives were first made for; on a file system that tells case apart, each component of
+// an archive's path is matched against the names in its folder without regard to case, so
+// grp_t.dat, GRP_T.dat and Grp_T.DAT all stand for the folder grp_t.
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "archive/archive_reader.h"
+
+namespace {
+
+bool IsSlash(char c) { return c == '/' || c == '\\'; }
+
+std::string Upper(std::string text) {
+    for (char& c : text) {
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    }
+    return text;
+}
+
+std::string Absolute(const std::string& path) {
+    if (!path.empty() && IsSlash(path[0])) return path;
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer) == nullptr) return path;
+    std::string cwd = buffer;
+    if (cwd.empty() || cwd.back() != '/') cwd += '/';
+    return cwd + path;
+}
+
+bool Exists(const std::string& path) {
+    struct stat info;
+    return lstat(path.c_str(), &info) == 0;
+}
+
+}  // namespace
+
+std::string FindIgnoringCase(const std::string& absolutePath) {
+    std::string real;
+    size_t i = 0;
+    while (i < absolutePath.size() && IsSlash(absolutePath[i])) ++i;
+    real = i >= 2 ? "//" : "/";
+    while (i < absolutePath.size()) {
+        size_t end = i;
+        while (end < absolutePath.size() && !IsSlash(absolutePath[end])) ++end;
+        const std::string part = absolutePath.substr(i, end - i);
+        i = end;
+        while (i < absolutePath.size() && IsSlash(absolutePath[i])) ++i;
+        if (part.empty()) continue;
+        std::string next = real + part;
+        if (part != "." && part != ".." && !Exists(next)) {
+            DIR* dir = opendir(real.c_str());
+            if (dir == nullptr) return "";
+            const std::string wanted = Upper(part);
+            next.clear();
+            while (const dirent* entry = readdir(dir)) {
+                if (Upper(entry->d_name) == wanted) {
+                    next = real + entry->d_name;
+                    break;
+                }
+            }
+            closedir(dir);
+            if (next.empty()) return "";
+        }
+        real = i < absolutePath.size() ? next + "/" : next;
+    }
+    return real;
+}
+
+Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::string* innerPath) {
+    const std::string absolute = Absolute(path);
+    const std::string upper = Upper(absolute);
+    const std::string& folder = system->rememberedFolder;
+    if (system->remembered != nullptr && upper.size() > folder.size() &&
+        upper.compare(0, folder.size(), folder) == 0 && IsSlash(upper[folder.size()])) {
+        ++system->remembered->useCount;
+        *innerPath = absolute.substr(folder.size() + 1);
+        return system->remembered;
+    }
+    // Leading separators (one, or the pair of a network path) name no archive.
+    size_t start = 0;
+    while (start < absolute.size() && IsSlash(absolute[start])) ++start;
+    for (size_t i = start; i < absolute.size(); ++i) {
+        if (!IsSlash(absolute[i])) continue;
+        const size_t componentStart = absolute.find_last_of("/\\", i - 1) + 1;
+        const std::string component = absolute.substr(componentStart, i - componentStart);
+        if (component.empty() || component == "." || component == "..") continue;
+        const std::string prefix = absolute.substr(0, i);
+        const std::string file = FindIgnoringCase(prefix + "." + system->extension);
+        if (file.empty()) continue;
+        Archive* archive = ArchiveOpen(system, file);
+        if (archive == nullptr) continue;
+        system->rememberedFolder = Upper(prefix);
+        system->remembered = archive;
+        *innerPath = absolute.substr(i + 1);
+        return archive;
+    }
+    return nullptr;
+}

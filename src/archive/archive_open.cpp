@@ -1,0 +1,154 @@
+// Opening archives: the key that makes the magic appear, the header by version, and the table
+// block read and unscrambled once and kept for every later lookup.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include "archive/archive_names.h"
+#include "archive/archive_reader.h"
+
+namespace {
+
+bool ReadAt(int fd, uint8_t* buffer, uint64_t size, uint64_t offset) {
+    while (size > 0) {
+        const ssize_t got = pread(fd, buffer, size, static_cast<off_t>(offset));
+        if (got <= 0) return false;
+        buffer += got;
+        size -= static_cast<uint64_t>(got);
+        offset += static_cast<uint64_t>(got);
+    }
+    return true;
+}
+
+bool MagicUnder(const uint8_t raw[4], const uint8_t* key, size_t keyLength, uint8_t out[4]) {
+    std::copy(raw, raw + 4, out);
+    ArchiveXor(out, 4, key, keyLength, 0);
+    return LoadLe(out, 2) == ArchiveMagic;
+}
+
+struct Fd {
+    int fd;
+    ~Fd() {
+        if (fd >= 0) close(fd);
+    }
+};
+
+bool Fail(std::string* error, const char* reason) {
+    if (error != nullptr) *error = reason;
+    return false;
+}
+
+// Reads the archive's header and table block into `archive`.
+bool Load(Archive* archive, std::string* error) {
+    Fd file{open(archive->path.c_str(), O_RDONLY | O_CLOEXEC)};
+    if (file.fd < 0) return Fail(error, "cannot be opened");
+    struct stat info;
+    if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return Fail(error, "not a file");
+    const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+
+    uint8_t raw[4], first[4];
+    if (!ReadAt(file.fd, raw, 4, 0)) return Fail(error, "not an archive, or not under this key");
+    const bool byKey32 = MagicUnder(raw, archive->key32.data(), 32, first);
+    if (!byKey32 && !MagicUnder(raw, archive->key12.data(), 12, first)) {
+        if (!MagicUnder(raw, FallbackKey12.data(), 12, first)) {
+            return Fail(error, "not an archive, or not under this key");
+        }
+        archive->key12 = FallbackKey12;
+    }
+    const int version = static_cast<int>(LoadLe(first + 2, 2));
+    if (version < ArchiveMinVersion || version > ArchiveMaxVersion) {
+        return Fail(error, "archive version not readable");
+    }
+
+    std::vector<uint8_t> header(HeaderSize(version));
+    std::copy(first, first + 4, header.begin());
+    if (!ReadAt(file.fd, header.data() + 4, header.size() - 4, 4)) {
+        return Fail(error, "archive header cut short");
+    }
+    if (version == 7) {
+        ArchiveXor(header.data() + 4, header.size() - 4, archive->key32.data(), 32, 4);
+    } else {
+        ArchiveXor(header.data() + 4, header.size() - 4, archive->key12.data(), 12, 4);
+    }
+    if (!DecodeHeader(header.data(), header.size(), &archive->header)) {
+        return Fail(error, "archive header damaged");
+    }
+    const ArchiveHeader& h = archive->header;
+    archive->codePage = HeaderCodePage(h);
+
+    if (h.tableBlockOffset > fileSize || h.tableBlockSize > fileSize - h.tableBlockOffset) {
+        return Fail(error, "archive table block outside the file");
+    }
+    archive->table.resize(h.tableBlockSize);
+    if (!ReadAt(file.fd, archive->table.data(), h.tableBlockSize, h.tableBlockOffset)) {
+        return Fail(error, "archive table block cannot be read");
+    }
+    if (version == 7) {
+        ArchiveXor(archive->table.data(), archive->table.size(), archive->key32.data(), 32, 0);
+    } else {
+        const uint64_t position = version <= 4 ? h.tableBlockOffset : 0;
+        ArchiveXor(archive->table.data(), archive->table.size(), archive->key12.data(), 12,
+                   position);
+    }
+    return true;
+}
+
+void Forget(ArchiveSystem* system, const Archive* archive) {
+    if (system->remembered == archive) {
+        system->remembered = nullptr;
+        system->rememberedFolder.clear();
+    }
+}
+
+}  // namespace
+
+void ArchiveCloseAll(ArchiveSystem* system) {
+    system->archives.clear();
+    system->remembered = nullptr;
+    system->rememberedFolder.clear();
+}
+
+void ArchiveConfigure(ArchiveSystem* system, const std::string& keyString,
+                      const std::string& extension) {
+    ArchiveCloseAll(system);
+    system->keyString = keyString;
+    system->extension = extension;
+}
+
+Archive* ArchiveOpen(ArchiveSystem* system, const std::string& path, std::string* error) {
+    for (const auto& open : system->archives) {
+        if (open->path == path) {
+            ++open->useCount;
+            return open.get();
+        }
+    }
+    if (system->archives.size() >= system->maxArchives) {
+        // Archives nothing uses any more make room; those in use stay.
+        auto& list = system->archives;
+        for (const auto& open : list) {
+            if (open->useCount == 0) Forget(system, open.get());
+        }
+        list.erase(std::remove_if(list.begin(), list.end(),
+                                  [](const auto& open) { return open->useCount == 0; }),
+                   list.end());
+        if (list.size() >= system->maxArchives) {
+            Fail(error, "too many archives open");
+            return nullptr;
+        }
+    }
+    auto archive = std::make_shared<Archive>();
+    archive->path = path;
+    archive->keyString = system->keyString;
+    archive->key12 = ArchiveKey12(system->keyString);
+    archive->key32 = ArchiveKey32(system->keyString);
+    if (!Load(archive.get(), error)) return nullptr;
+    archive->useCount = 1;
+    system->archives.push_back(std::move(archive));
+    return system->archives.back().get();
+}
+
+void ArchiveRelease(Archive* archive) {
+    if (archive != nullptr && archive->useCount > 0) --archive->useCount;
+}

@@ -1,0 +1,147 @@
+// Files opened by path: plain files, and members read through their own handle on the archive.
+// Stored members are unscrambled piece by piece at the key position of each piece, so reads of
+// any sizes give the same bytes; compressed members are decoded whole at open.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+
+#include "archive/archive_reader.h"
+#include "archive/lz_codec.h"
+
+namespace {
+
+// Bytes read at `offset`, fewer only at the end of the file or on an error.
+uint64_t ReadAt(int fd, uint8_t* buffer, uint64_t size, uint64_t offset) {
+    uint64_t done = 0;
+    while (done < size) {
+        const ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
+        if (got <= 0) break;
+        done += static_cast<uint64_t>(got);
+    }
+    return done;
+}
+
+uint64_t FileSizeOf(int fd) {
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return ~uint64_t{0};
+    return static_cast<uint64_t>(info.st_size);
+}
+
+// The most bytes a stream of `packed` bytes can decode to: every 4 code bytes one reference of
+// the longest length.
+uint64_t MostDecodedFrom(uint64_t packed) {
+    return packed < LzHeaderSize ? 0 : (packed - LzHeaderSize) / 4 * LzMaxMatch + 3 * 35;
+}
+
+}  // namespace
+
+AssetFile::~AssetFile() {
+    if (fd >= 0) close(fd);
+    ArchiveRelease(archive.get());
+}
+
+std::unique_ptr<AssetFile> OpenPlainAsset(const std::string& path) {
+    auto file = std::make_unique<AssetFile>();
+    file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd < 0) return nullptr;
+    file->size = FileSizeOf(file->fd);
+    if (file->size == ~uint64_t{0}) return nullptr;
+    return file;
+}
+
+std::unique_ptr<AssetFile> ArchiveOpenMember(Archive* archive, const ArchiveMember& member) {
+    auto file = std::make_unique<AssetFile>();
+    ++archive->useCount;
+    file->archive = archive->shared_from_this();
+    file->version = archive->header.version;
+    if (file->version == 7) {
+        file->key = FileKey32(archive->keyString, member.keyNames);
+        file->keyLength = 32;
+    } else {
+        std::copy(archive->key12.begin(), archive->key12.end(), file->key.begin());
+        file->keyLength = 12;
+    }
+    const ArchiveEntry& entry = member.entry;
+    const uint64_t dataArea = archive->header.dataAreaOffset;
+    if (entry.dataOffset > ~dataArea) return nullptr;
+    file->base = dataArea + entry.dataOffset;
+    file->size = entry.plainSize;
+    file->fd = open(archive->path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (file->fd < 0) return nullptr;
+    const uint64_t fileSize = FileSizeOf(file->fd);
+    const bool stored = entry.packedSize == StoredSize(file->version);
+    const uint64_t extent = stored ? entry.plainSize : entry.packedSize;
+    if (fileSize == ~uint64_t{0} || file->base > fileSize || extent > fileSize - file->base) {
+        return nullptr;
+    }
+    if (stored) return file;
+
+    // A stream cannot decode to more than this, so a damaged size cannot ask for a huge buffer.
+    if (entry.plainSize > MostDecodedFrom(entry.packedSize)) return nullptr;
+    std::vector<uint8_t> packed(entry.packedSize);
+    if (ReadAt(file->fd, packed.data(), packed.size(), file->base) != packed.size()) return nullptr;
+    const uint64_t position = file->version <= 4 ? file->base : entry.plainSize;
+    ArchiveXor(packed.data(), packed.size(), file->key.data(), file->keyLength, position);
+    file->contents.resize(entry.plainSize);
+    const int64_t decoded =
+        LzDecode(packed.data(), packed.size(), file->contents.data(), file->contents.size());
+    if (decoded < 0 || static_cast<uint64_t>(decoded) != entry.plainSize) return nullptr;
+    file->decoded = true;
+    close(file->fd);
+    file->fd = -1;
+    return file;
+}
+
+std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::string& path) {
+    std::string inner;
+    Archive* archive = ArchiveLocate(system, path, &inner);
+    if (archive != nullptr) {
+        ArchiveMember member;
+        const bool found = ArchiveFind(*archive, inner, &member);
+        std::unique_ptr<AssetFile> file;
+        if (found) file = ArchiveOpenMember(archive, member);
+        ArchiveRelease(archive);
+        if (found) return file;
+    }
+    return OpenPlainAsset(path);
+}
+
+int64_t AssetRead(AssetFile* file, void* buffer, uint64_t size) {
+    if (file == nullptr || buffer == nullptr) return 0;
+    const uint64_t count = std::min(size, file->size - std::min(file->position, file->size));
+    if (count == 0) {
+        file->eof = true;
+        return 0;
+    }
+    auto* out = static_cast<uint8_t*>(buffer);
+    uint64_t got = count;
+    if (file->decoded) {
+        std::memcpy(out, file->contents.data() + file->position, count);
+    } else if (file->archive == nullptr) {
+        got = ReadAt(file->fd, out, count, file->position);
+    } else {
+        got = ReadAt(file->fd, out, count, file->base + file->position);
+        const uint64_t key = file->version <= 4 ? file->base + file->position
+                                                : file->size + file->position;
+        ArchiveXor(out, got, file->key.data(), file->keyLength, key);
+    }
+    if (got < count) file->eof = true;
+    file->position += got;
+    return static_cast<int64_t>(got);
+}
+
+bool AssetSeek(AssetFile* file, int64_t offset, int whence) {
+    if (file == nullptr) return false;
+    int64_t from = 0;
+    if (whence == SEEK_CUR) from = static_cast<int64_t>(file->position);
+    if (whence == SEEK_END) from = static_cast<int64_t>(file->size);
+    const int64_t target = from + offset;
+    if (target < 0 || static_cast<uint64_t>(target) > file->size) return false;
+    file->position = static_cast<uint64_t>(target);
+    file->eof = false;
+    return true;
+}

@@ -1,0 +1,167 @@
+// The LZ form: hand-written streams from the format's tables, damaged streams, and round trips
+// through the encoder.
+#include <gtest/gtest.h>
+
+#include <random>
+#include <string>
+#include <vector>
+
+#include "archive/lz_codec.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+Bytes Stream(uint32_t plainLength, uint8_t escape, const Bytes& code) {
+    const uint32_t streamLength = static_cast<uint32_t>(9 + code.size());
+    Bytes s;
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<uint8_t>(plainLength >> (8 * i)));
+    for (int i = 0; i < 4; ++i) s.push_back(static_cast<uint8_t>(streamLength >> (8 * i)));
+    s.push_back(escape);
+    s.insert(s.end(), code.begin(), code.end());
+    return s;
+}
+
+Bytes Decode(const Bytes& stream, size_t capacity) {
+    Bytes out(capacity, 0xEE);
+    const int64_t n = LzDecode(stream.data(), stream.size(), out.data(), out.size());
+    if (n < 0) return {0xDE, 0xAD};
+    out.resize(static_cast<size_t>(n));
+    return out;
+}
+
+TEST(LzDecodeTest, HandWrittenStreams) {
+    // A run of 100 equal bytes: one literal, then length 99 at distance 1. d has 95 & 31 in bits
+    // 3 to 7 and bit 2 set (d = 0xFC); with escape 0x40 the code byte skips it: 0xFD. Extra byte
+    // 95 >> 5 = 2, distance field one byte 0.
+    EXPECT_EQ(Decode(Stream(100, 0x40, {'Z', 0x40, 0xFD, 0x02, 0x00}), 100), Bytes(100, 'Z'));
+
+    // Code 0x41 stands for d = 0x40: length 8 + 4 = 12, one distance byte. Distance 3 overlaps,
+    // so "abc" repeats as a pattern.
+    EXPECT_EQ(Decode(Stream(15, 0x40, {'a', 'b', 'c', 0x40, 0x41, 0x02}), 15),
+              Bytes({'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c', 'a', 'b', 'c'}));
+    // With escape 0x40 the code byte 0x3F is d = 0x3F itself, whose distance width is 3: damaged.
+    // With escape 0x3E the same byte is d = 0x3E: length 7 + 4 plus an extra byte (1: +32) = 43,
+    // three distance bytes (2: distance 3).
+    EXPECT_EQ(Decode(Stream(46, 0x40, {'x', 'y', 'z', 0x40, 0x3F, 0x01, 0x02, 0x00, 0x00}), 46),
+              Bytes({0xDE, 0xAD}));
+    Bytes expect{'x', 'y', 'z'};
+    for (int i = 0; i < 43; ++i) expect.push_back(expect[i]);
+    EXPECT_EQ(Decode(Stream(46, 0x3E, {'x', 'y', 'z', 0x3E, 0x3F, 0x01, 0x02, 0x00, 0x00}), 46),
+              expect);
+
+    // A literal equal to the escape byte costs two code bytes.
+    EXPECT_EQ(Decode(Stream(3, 0x40, {'a', 0x40, 0x40, 'b'}), 3), Bytes({'a', 0x40, 'b'}));
+
+    // Width 2 (three distance bytes): distance 0x010000 + 1 reaches back to the first byte.
+    Bytes code(65537);
+    for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>((i * 7 + (i >> 8)) % 255);
+    Bytes far = code;
+    far.insert(far.end(), code.begin(), code.begin() + 4);
+    code.insert(code.end(), {0xFF, 0x02, 0x00, 0x00, 0x01});  // d = 2: length 4, width 3
+    EXPECT_EQ(Decode(Stream(65541, 0xFF, code), 65541), far);
+}
+
+TEST(LzDecodeTest, EmptyStreamAndSizeQuery) {
+    const Bytes empty = Stream(0, 0, {});
+    ASSERT_EQ(empty.size(), 9u);
+    uint8_t none[1];
+    EXPECT_EQ(LzDecode(empty.data(), empty.size(), none, 0), 0);
+    const Bytes run = Stream(100, 0x40, {'Z', 0x40, 0xFD, 0x02, 0x00});
+    EXPECT_EQ(LzDecode(run.data(), run.size(), nullptr, 0), 100);
+}
+
+TEST(LzDecodeTest, DamagedStreamsFailWithoutTouchingMemoryOutside) {
+    struct Case {
+        const char* what;
+        Bytes stream;
+        size_t capacity;
+    };
+    Bytes wrongLength = Stream(4, 0x40, {'a', 'b', 'c', 'd'});
+    wrongLength[4] = 12;  // says 12, has 13
+    const std::vector<Case> cases = {
+        {"shorter than its header", Bytes{4, 0, 0, 0, 9, 0, 0}, 16},
+        {"stream length other than the bytes given", wrongLength, 16},
+        {"plain length over the buffer", Stream(20, 0x40, {'a'}), 16},
+        {"reference before the start", Stream(5, 0x40, {'a', 0x40, 0x01, 0x01}), 16},
+        {"reference at the very start", Stream(4, 0x40, {0x40, 0x01, 0x00}), 16},
+        {"output past the plain length", Stream(3, 0x40, {'a', 'b', 'c', 'd'}), 16},
+        {"reference past the plain length", Stream(6, 0x40, {'a', 'b', 0x40, 0x01, 0x00}), 16},
+        {"distance width 3", Stream(8, 0x40, {'a', 'b', 'c', 'd', 0x40, 0x03, 0, 0, 0, 0}), 16},
+        {"ends after the escape", Stream(2, 0x40, {'a', 0x40}), 16},
+        {"ends before the extra length", Stream(40, 0x40, {'a', 0x40, 0x04}), 64},
+        {"ends inside the distance", Stream(5, 0x40, {'a', 0x40, 0x01}), 16},
+        {"ends inside a 3-byte distance", Stream(5, 0x40, {'a', 0x40, 0x02, 0x00}), 16},
+        {"stops short of the plain length", Stream(5, 0x40, {'a', 'b'}), 16},
+    };
+    for (const Case& c : cases) {
+        // Exact-size buffers, so the sanitizers see any access outside them.
+        std::vector<uint8_t> stream(c.stream);
+        std::vector<uint8_t> out(c.capacity);
+        EXPECT_EQ(LzDecode(stream.data(), stream.size(), out.data(), out.size()), -1) << c.what;
+    }
+}
+
+Bytes Text(size_t size) {
+    const std::string words[] = {"the ", "maze ", "turns ", "left ", "and ", "right ", "again, ",
+                                 "gem ", "goal\n"};
+    std::mt19937 random(7);
+    Bytes out;
+    while (out.size() < size) {
+        const std::string& w = words[random() % 9];
+        out.insert(out.end(), w.begin(), w.end());
+    }
+    out.resize(size);
+    return out;
+}
+
+TEST(LzEncodeTest, RoundTripsEveryKindOfData) {
+    std::mt19937 random(11);
+    std::vector<std::pair<const char*, Bytes>> inputs;
+    inputs.push_back({"empty", {}});
+    inputs.push_back({"one byte", {0x40}});
+    Bytes noise(70000);
+    for (uint8_t& b : noise) b = static_cast<uint8_t>(random());
+    inputs.push_back({"noise, every byte value present", noise});
+    inputs.push_back({"text", Text(200000)});
+    inputs.push_back({"long run", Bytes(50000, 0)});
+    Bytes periodic(30000);
+    for (size_t i = 0; i < periodic.size(); ++i) periodic[i] = static_cast<uint8_t>("abcdefg"[i % 7]);
+    inputs.push_back({"short period", periodic});
+    // A block repeated 70000 bytes later: only a 3-byte distance reaches it.
+    Bytes far = noise;
+    far.resize(140000);
+    for (size_t i = 70000; i < far.size(); ++i) far[i] = far[i - 70000];
+    inputs.push_back({"far repeat", far});
+    // A repeat longer than the longest reference.
+    Bytes longRepeat(30000);
+    for (size_t i = 0; i < 10000; ++i) longRepeat[i] = static_cast<uint8_t>(random());
+    for (size_t i = 10000; i < longRepeat.size(); ++i) longRepeat[i] = longRepeat[i - 10000];
+    inputs.push_back({"repeat over 8195 bytes", longRepeat});
+    for (const auto& [what, data] : inputs) {
+        const Bytes stream = LzEncode(data.data(), data.size());
+        Bytes out(data.size());
+        ASSERT_EQ(LzDecode(stream.data(), stream.size(), out.data(), out.size()),
+                  static_cast<int64_t>(data.size()))
+            << what;
+        EXPECT_EQ(out, data) << what;
+    }
+}
+
+TEST(LzEncodeTest, ParsesAsCheaplyAsTheFormAllows) {
+    // 100 equal bytes: header, one literal and one 4-byte reference.
+    const Bytes run(100, 'Z');
+    EXPECT_EQ(LzEncode(run.data(), run.size()).size(), 9u + 1 + 4);
+    // A repeated block costs about one reference per 8195 bytes.
+    Bytes far(140000);
+    std::mt19937 random(3);
+    for (size_t i = 0; i < 70000; ++i) far[i] = static_cast<uint8_t>(random());
+    for (size_t i = 70000; i < far.size(); ++i) far[i] = far[i - 70000];
+    const size_t size = LzEncode(far.data(), far.size()).size();
+    EXPECT_LT(size, 70000u + 70000u / 256 + 9 + 9 * 6);
+    // Text shrinks well below half.
+    const Bytes text = Text(100000);
+    EXPECT_LT(LzEncode(text.data(), text.size()).size(), text.size() * 2 / 5);
+}
+
+}  // namespace
