@@ -1,9 +1,305 @@
+// The seven enemy kinds: how each is set up, how it picks its way along the tile grid, and how it
+// is drawn. Every enemy walks a whole tile per step and decides only when it stands on a tile.
 #include "actors/enemy.h"
 
-#include "core/task.h"
+#include <cmath>
+#include <cstdint>
 
-void EnemyInit(Task*) {}
-void EnemyWander(Task*) {}
-void EnemyBounce(Task*) {}
-void EnemyDraw(Task*) {}
-int32_t OpenNeighbourCount(const EnemyRecord*) { return 0; }
+#include "actors/anim_set.h"
+#include "actors/player.h"
+#include "core/task.h"
+#include "flow/game_state.h"
+#include "platform/platform.h"
+#include "world/stage_map.h"
+
+namespace {
+
+struct EnemyKind {
+    int32_t setIndex;        // into game.animSets
+    int32_t speed;           // tenths of a pixel per frame; divides EnemyStep
+    int32_t startDirection;  // bounce kinds only; wanderers keep the 0 of a cleared record
+    int32_t animIndex;       // the first animation; wanderers switch to their direction's
+    bool wanders;
+    int32_t turnPause;  // frames to stand after a turn; 0 = turns without standing
+};
+
+// Indexed by kind - 1.
+constexpr EnemyKind kinds[7] = {
+    {1, 8, 0, 0, true, 12},  {6, 8, 0, 0, true, 24},  {5, 8, 1, 1, false, 12},
+    {5, 8, 0, 0, false, 12}, {5, 16, 1, 3, false, 0}, {5, 16, 0, 2, false, 0},
+    {7, 4, 0, 0, true, 0},
+};
+
+constexpr int32_t ChaseKind = 2;
+
+// A direction's neighbour offset: 0 down, 1 right, 2 up, 3 left.
+constexpr int32_t stepColumn[4] = {0, 1, 0, -1};
+constexpr int32_t stepRow[4] = {1, 0, -1, 0};
+
+// Neighbour codes as the direction tests see them; every blocking code is folded into this one.
+constexpr uint8_t Blocked = Tile::Wall1;
+
+// Sentinel for a neighbour off the map: blocked for the direction tests and closed for the exit
+// count, without a read outside the tile buffer.
+constexpr int32_t OffMap = -1;
+
+const EnemyKind& KindOf(const EnemyRecord* enemy) {
+    // The stage loader only ever parks 1 to 7; anything else moves like the plain wanderer.
+    const int32_t kind = enemy->kind >= 1 && enemy->kind <= 7 ? enemy->kind : 1;
+    return kinds[kind - 1];
+}
+
+// Division rounding down, so that a position left of or above the map never lands in column or
+// row 0.
+int32_t FloorDiv(int32_t value, int32_t size) {
+    const int32_t q = value / size;
+    return (value % size != 0 && value < 0) ? q - 1 : q;
+}
+
+// The enemy's tile, or false when there is no map to stand on.
+bool EnemyTile(const EnemyRecord* enemy, int32_t* column, int32_t* row) {
+    if (game.map == nullptr || game.map->tiles == nullptr) return false;
+    if (game.chipWidth <= 0 || game.chipHeight <= 0) return false;
+    *column = FloorDiv(FloorDiv(enemy->actor.x, 10), game.chipWidth);
+    *row = FloorDiv(FloorDiv(enemy->actor.y, 10), game.chipHeight);
+    return true;
+}
+
+// The code of the neighbour in direction d, or OffMap.
+int32_t NeighbourCode(const EnemyRecord* enemy, int32_t d) {
+    int32_t column = 0, row = 0;
+    if (!EnemyTile(enemy, &column, &row)) return OffMap;
+    const int64_t c = static_cast<int64_t>(column) + stepColumn[d];
+    const int64_t r = static_cast<int64_t>(row) + stepRow[d];
+    const MapHeader& header = game.map->header;
+    if (c < 0 || r < 0 || c >= header.mapWidth || r >= header.mapHeight) return OffMap;
+    return game.map->tiles[r * header.mapWidth + c];
+}
+
+bool BlocksWay(int32_t code) {
+    return code == OffMap || code == Tile::Wall1 || code == Tile::Wall2 || code == Tile::Breakable;
+}
+
+// N[d] = Blocked for a way the enemy may not take; otherwise the tile's own code.
+void FillNeighbours(const EnemyRecord* enemy, uint8_t neighbours[4]) {
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t code = NeighbourCode(enemy, d);
+        neighbours[d] = BlocksWay(code) ? Blocked : static_cast<uint8_t>(code);
+    }
+}
+
+int32_t Reverse(int32_t direction) {
+    return (direction + 2) & 3;
+}
+
+// A number from 0 to 3; the platform's generator gives 0 to 7, of which the top two bits count.
+int32_t RandomDirection() {
+    return plat::RandomInteger(7) >> 1;
+}
+
+void StartStep(EnemyRecord* enemy) {
+    switch (enemy->direction & 3) {
+        case 0:
+            enemy->actor.moveY = EnemyStep;
+            break;
+        case 1:
+            enemy->actor.moveX = EnemyStep;
+            break;
+        case 2:
+            enemy->actor.moveY = -EnemyStep;
+            break;
+        case 3:
+            enemy->actor.moveX = -EnemyStep;
+            break;
+    }
+}
+
+void MoveOn(EnemyRecord* enemy) {
+    Actor& a = enemy->actor;
+    if (a.moveX > 0) {
+        a.x += a.speed;
+        a.moveX -= a.speed;
+    }
+    if (a.moveX < 0) {
+        a.x -= a.speed;
+        a.moveX += a.speed;
+    }
+    if (a.moveY > 0) {
+        a.y += a.speed;
+        a.moveY -= a.speed;
+    }
+    if (a.moveY < 0) {
+        a.y -= a.speed;
+        a.moveY += a.speed;
+    }
+}
+
+void TestBox(EnemyRecord* enemy) {
+    enemy->box.x = enemy->actor.x;
+    enemy->box.y = enemy->actor.y;
+    HitBoxTest(&enemy->box);
+}
+
+// The way towards the player along the axis on which it is farther off (the horizontal one when
+// both are equal). One random number is drawn every time, so that a replay stays in step whether
+// or not the player stands exactly on the enemy.
+int32_t ChaseWish(const EnemyRecord* enemy) {
+    const PlayerRecord* player = PlayerOf(game.player);
+    // Without a player there is nobody to chase: as if it stood on the enemy.
+    const int32_t px = player ? player->actor.x : enemy->actor.x;
+    const int32_t py = player ? player->actor.y : enemy->actor.y;
+    const int32_t ex = enemy->actor.x, ey = enemy->actor.y;
+    uint32_t bits = 0;
+    if (px < ex) bits |= 1;
+    if (px > ex) bits |= 2;
+    if (py < ey) bits |= 4;
+    if (py > ey) bits |= 8;
+    const double dx = static_cast<double>(px) - ex;
+    const double dy = static_cast<double>(py) - ey;
+    const double angle = std::atan2(dy, dx) * 57.29577951308232 + 180.0;
+    const bool horizontal = angle <= 45.0 || angle >= 315.0 || (angle >= 135.0 && angle <= 225.0);
+    if (horizontal) {
+        if (bits & 3) bits &= ~12u;
+    } else {
+        if (bits & 12) bits &= ~3u;
+    }
+    const int32_t r = RandomDirection();
+    if (bits & 8) return 0;
+    if (bits & 4) return 2;
+    if (bits & 2) return 1;
+    if (bits & 1) return 3;
+    return r;
+}
+
+bool RandomChoiceAccepts(const uint8_t neighbours[4], int32_t n, int32_t back, int32_t d) {
+    return neighbours[d] != Blocked && (n == 1 || (n > 1 && d != back));
+}
+
+// Picks a new direction at a junction, corner or dead end. False when no way out passes the
+// choice (no open exit at all): the enemy then waits on its tile rather than draw for ever.
+bool ChooseDirection(EnemyRecord* enemy, const uint8_t neighbours[4], int32_t n) {
+    const int32_t back = Reverse(enemy->direction);
+    if (enemy->kind == ChaseKind) {
+        const int32_t wish = ChaseWish(enemy);
+        // The wish wins even when it is the way back: the player is behind.
+        if (neighbours[wish] != Blocked) {
+            enemy->direction = wish;
+            return true;
+        }
+    }
+    bool anyAccepted = false;
+    for (int32_t d = 0; d < 4; ++d) anyAccepted |= RandomChoiceAccepts(neighbours, n, back, d);
+    if (!anyAccepted) return false;
+    // Draw until a way passes: every draw is part of a replay's sequence, so no draw is skipped
+    // and no shortcut is taken even when only one way passes.
+    int32_t d = RandomDirection();
+    while (!RandomChoiceAccepts(neighbours, n, back, d)) d = RandomDirection();
+    enemy->direction = d;
+    return true;
+}
+
+}  // namespace
+
+int32_t OpenNeighbourCount(const EnemyRecord* enemy) {
+    int32_t closed = 0;
+    for (int32_t d = 0; d < 4; ++d) {
+        const int32_t code = NeighbourCode(enemy, d);
+        // An empty tile lets an enemy pass but is not a way it counts as an exit.
+        if (code == Tile::Empty || BlocksWay(code)) ++closed;
+    }
+    return 4 - closed;
+}
+
+void EnemyInit(Task* task) {
+    EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
+    enemy->kind = static_cast<int32_t>(reinterpret_cast<intptr_t>(enemy->actor.anim));
+    const EnemyKind& kind = KindOf(enemy);
+    enemy->actor.anim = game.animSets ? &game.animSets[kind.setIndex] : nullptr;
+    enemy->actor.speed = kind.speed;
+    if (!kind.wanders) enemy->direction = kind.startDirection;
+
+    Task* draw = TaskCreate(EnemyDraw, TaskPriority::EnemyDraw);
+    enemy->actor.drawTask = draw;
+    if (draw) TaskRecord<DrawTaskRecord>(draw)->owner = task;
+
+    enemy->box.kind = HitKindEnemy;
+    enemy->box.offsetX = 80;
+    enemy->box.offsetY = 80;
+    enemy->box.width = 160;
+    enemy->box.height = 160;
+    enemy->box.active = 1;
+    enemy->box.owner = task;
+
+    enemy->animIndex = kind.animIndex;
+    task->proc = kind.wanders ? EnemyWander : EnemyBounce;
+}
+
+void EnemyWander(Task* task) {
+    if (game.paused == 1) return;
+    EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
+    const EnemyKind& kind = KindOf(enemy);
+    AnimAdvance(enemy->actor.anim, AnimStateOf(enemy));
+    uint8_t neighbours[4];
+    FillNeighbours(enemy, neighbours);
+    if (enemy->pauseTimer > 0) --enemy->pauseTimer;
+
+    if (enemy->actor.moveX == 0 && enemy->actor.moveY == 0) {
+        bool goes = true;
+        if (enemy->pauseTimer == 0) {
+            const int32_t n = OpenNeighbourCount(enemy);
+            // Straight corridors need no decision, and cost no random number.
+            if (neighbours[enemy->direction & 3] == Blocked || n > 2) {
+                goes = ChooseDirection(enemy, neighbours, n);
+                // A corner (two exits) is taken in one sweep; junctions and dead ends make the
+                // kind stop and look.
+                if (goes && n != 2 && kind.turnPause > 0) enemy->pauseTimer = kind.turnPause;
+            }
+        }
+        if (goes) {
+            StartStep(enemy);
+            // Every step restarts the walk, so the animation keeps in step with the tiles.
+            if (enemy->pauseTimer == 0) {
+                AnimSetSequence(enemy->actor.anim, AnimStateOf(enemy), enemy->direction);
+            }
+        }
+    }
+
+    if (enemy->pauseTimer > 0) {
+        // It turns to face its new way on the last frame it stands.
+        if (enemy->pauseTimer == 1) {
+            AnimSetSequence(enemy->actor.anim, AnimStateOf(enemy), enemy->direction);
+        }
+    } else {
+        MoveOn(enemy);
+    }
+    TestBox(enemy);
+}
+
+void EnemyBounce(Task* task) {
+    if (game.paused == 1) return;
+    EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
+    const EnemyKind& kind = KindOf(enemy);
+    AnimAdvance(enemy->actor.anim, AnimStateOf(enemy));
+    uint8_t neighbours[4];
+    FillNeighbours(enemy, neighbours);
+    if (enemy->pauseTimer > 0) --enemy->pauseTimer;
+
+    if (enemy->actor.moveX == 0 && enemy->actor.moveY == 0) {
+        // The way back is taken untested: a bouncer lives on a line that is open behind it.
+        if (enemy->pauseTimer == 0 && neighbours[enemy->direction & 3] == Blocked) {
+            enemy->direction = Reverse(enemy->direction);
+            enemy->pauseTimer = kind.turnPause;
+        }
+        StartStep(enemy);
+    }
+
+    if (enemy->pauseTimer == 0) MoveOn(enemy);
+    TestBox(enemy);
+}
+
+void EnemyDraw(Task* drawTask) {
+    Task* owner = TaskRecord<DrawTaskRecord>(drawTask)->owner;
+    if (owner == nullptr) return;
+    EnemyRecord* enemy = TaskRecord<EnemyRecord>(owner);
+    AnimDraw(enemy->actor.anim, AnimStateOf(enemy), enemy->actor.x, enemy->actor.y);
+}
