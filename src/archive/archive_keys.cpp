@@ -61,23 +61,23 @@ Key32 FileKey32(const std::string& keyString, const std::vector<std::string>& na
 
 void ArchiveXor(uint8_t* bytes, size_t count, const uint8_t* key, size_t keyLength,
                 uint64_t position) {
-    // The key laid out twice over plus a word, so any 8 consecutive key bytes from any start
-    // within one period can be loaded as a single word.
-    uint8_t spread[2 * 32 + 8];
-    const size_t spreadLength = 2 * keyLength + 8;
-    for (size_t i = 0; i < spreadLength; ++i) spread[i] = key[i % keyLength];
-    size_t at = static_cast<size_t>(position % keyLength);
+    // The key from the run's first position, repeated over 96 bytes: a whole number of both key
+    // lengths and of words, so every 96-byte block of the run takes the same mask and the inner
+    // loop is plain word XORs.
+    constexpr size_t Period = 96;
+    uint64_t mask[Period / 8];
+    uint8_t pattern[Period];
+    const size_t start = static_cast<size_t>(position % keyLength);
+    for (size_t i = 0; i < Period; ++i) pattern[i] = key[(start + i) % keyLength];
+    std::memcpy(mask, pattern, Period);
     size_t i = 0;
-    for (; i + 8 <= count; i += 8) {
-        uint64_t word, mask;
-        std::memcpy(&word, bytes + i, 8);
-        std::memcpy(&mask, spread + at, 8);
-        word ^= mask;
-        std::memcpy(bytes + i, &word, 8);
-        at = (at + 8) % keyLength;
+    if (Period % keyLength == 0) {
+        for (; i + Period <= count; i += Period) {
+            uint64_t words[Period / 8];
+            std::memcpy(words, bytes + i, Period);
+            for (size_t w = 0; w < Period / 8; ++w) words[w] ^= mask[w];
+            std::memcpy(bytes + i, words, Period);
+        }
     }
-    for (; i < count; ++i) {
-        bytes[i] ^= spread[at];
-        at = (at + 1) % keyLength;
-    }
+    for (; i < count; ++i) bytes[i] ^= key[(start + i) % keyLength];
 }

@@ -82,7 +82,10 @@ std::unique_ptr<AssetFile> ArchiveOpenMember(Archive* archive, const ArchiveMemb
 
     // A stream cannot decode to more than this, so a damaged size cannot ask for a huge buffer.
     if (entry.plainSize > MostDecodedFrom(entry.packedSize)) return nullptr;
-    std::vector<uint8_t> packed(entry.packedSize);
+    // One buffer for the packed bytes of every member, kept between opens: a fresh one would
+    // cost a page fault per page of every member at start-up.
+    static std::vector<uint8_t> packed;
+    packed.resize(entry.packedSize);
     if (ReadAt(file->fd, packed.data(), packed.size(), file->base) != packed.size()) return nullptr;
     const uint64_t position = file->version <= 4 ? file->base : entry.plainSize;
     ArchiveXor(packed.data(), packed.size(), file->key.data(), file->keyLength, position);

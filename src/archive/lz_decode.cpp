@@ -4,6 +4,9 @@
 // byte-by-byte copy would.
 #include <algorithm>
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "archive/lz_codec.h"
 
@@ -35,6 +38,31 @@ inline void CopyMatch(uint8_t* out, size_t distance, size_t length, size_t slack
     }
 }
 
+// Copies literals up to the next escape byte 16 at a time while both buffers have 16 bytes to
+// spare, testing each block for the escape as it goes; the bytes copied past the escape are
+// overwritten by what follows. Leaves `in` at the escape or where the spare room ran out.
+inline void CopyLiteralBlocks(const uint8_t*& in, const uint8_t* end, uint8_t*& out,
+                              const uint8_t* outEnd, uint8_t escape) {
+#if defined(__SSE2__)
+    const __m128i wanted = _mm_set1_epi8(static_cast<char>(escape));
+    while (end - in >= 16 && outEnd - out >= 16) {
+        const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
+        _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
+        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        if (hits != 0) {
+            const int at = __builtin_ctz(hits);
+            in += at;
+            out += at;
+            return;
+        }
+        in += 16;
+        out += 16;
+    }
+#else
+    (void)in, (void)end, (void)out, (void)outEnd, (void)escape;
+#endif
+}
+
 }  // namespace
 
 int64_t LzDecode(const uint8_t* stream, size_t streamBytes, uint8_t* destination,
@@ -53,15 +81,19 @@ int64_t LzDecode(const uint8_t* stream, size_t streamBytes, uint8_t* destination
     uint8_t* const outEnd = destination + plainLength;
 
     while (in < end) {
-        const void* found = std::memchr(in, escape, static_cast<size_t>(end - in));
-        const uint8_t* runEnd = found ? static_cast<const uint8_t*>(found) : end;
-        const size_t run = static_cast<size_t>(runEnd - in);
-        if (run > static_cast<size_t>(outEnd - out)) return -1;
-        std::memcpy(out, in, run);
-        out += run;
-        in = runEnd;
+        CopyLiteralBlocks(in, end, out, outEnd, escape);
         if (in == end) break;
-
+        if (*in != escape) {
+            // Near the ends of the buffers: the run up to the escape, copied exactly.
+            const void* found = std::memchr(in, escape, static_cast<size_t>(end - in));
+            const uint8_t* runEnd = found ? static_cast<const uint8_t*>(found) : end;
+            const size_t run = static_cast<size_t>(runEnd - in);
+            if (run > static_cast<size_t>(outEnd - out)) return -1;
+            std::memcpy(out, in, run);
+            out += run;
+            in = runEnd;
+            if (in == end) break;
+        }
         if (end - in < 2) return -1;
         const uint8_t code = in[1];
         in += 2;

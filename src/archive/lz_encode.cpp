@@ -13,10 +13,12 @@
 namespace {
 
 constexpr int HashBits = 18;
-constexpr int ChainDepth = 48;
+// Walking a chain is a cache miss per candidate; deeper walks bought under 1% on the game's
+// assets at three times the time.
+constexpr int ChainDepth = 16;
 // A match this long is taken at once: the few bytes a finer parse could save around it do not pay
 // for relaxing every length of it at every position it covers.
-constexpr size_t NiceLength = 512;
+constexpr size_t NiceLength = 64;
 // Positions per shortest-path pass; bounds the pass's memory on large inputs.
 constexpr size_t BlockSize = size_t{1} << 16;
 constexpr uint32_t Unreached = std::numeric_limits<uint32_t>::max();

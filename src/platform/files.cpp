@@ -154,6 +154,11 @@ namespace detail {
 bool ReadAssetBytes(const char* path, std::vector<uint8_t>* bytes) {
     std::unique_ptr<AssetFile> f = OpenAsset(path);
     if (!f) return false;
+    if (f->decoded) {
+        // A compressed member is already whole in memory.
+        *bytes = std::move(f->contents);
+        return true;
+    }
     std::vector<uint8_t> out(f->size);
     if (!out.empty() && AssetRead(f.get(), out.data(), out.size()) != static_cast<int64_t>(out.size())) {
         return false;
