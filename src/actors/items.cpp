@@ -23,7 +23,9 @@ constexpr int32_t GoalOpen = 1;
 constexpr int32_t GlowStep = 5;
 constexpr int32_t GlowLimit = 64;
 
-AnimSet* SetAt(int index) { return game.animSets != nullptr ? &game.animSets[index] : nullptr; }
+AnimSet* SetAt(int index) {
+    return game.animSets != nullptr ? &game.animSets[index] : nullptr;
+}
 
 void SetBox(Task* task, HitBox* box, int32_t offset, int32_t size) {
     box->active = 1;

@@ -23,11 +23,15 @@ namespace {
 constexpr int kSurfaceWidth = 320;
 constexpr int kSurfaceHeight = 240;
 
-bool IsKey(uint32_t pixel) { return (pixel & 0xFFFFFF) == 0x008080 || (pixel >> 24) == 0; }
+bool IsKey(uint32_t pixel) {
+    return (pixel & 0xFFFFFF) == 0x008080 || (pixel >> 24) == 0;
+}
 
 class GlowTest : public testsupport::StageFixture {
    protected:
+    // 0, which no drawn pixel is, for a place off the surface.
     uint32_t SurfaceAt(int x, int y) const {
+        if (x < 0 || y < 0 || x >= kSurfaceWidth || y >= kSurfaceHeight) return 0;
         return plat::ImagePixels(frameLoop.surface)[y * kSurfaceWidth + x];
     }
 
@@ -54,17 +58,17 @@ class GlowTest : public testsupport::StageFixture {
         return out;
     }
 
-    // The player's current cell, drawn plainly: what must be on the surface where it is opaque.
-    void ExpectPlayerDrawnPlainly() {
-        const AnimSet& set = game.animSets[0];
-        ASSERT_GT(set.animCount, set.animIndex);
-        const AnimFrame& cell = set.anims[set.animIndex].frames[set.frame];
+    // A cell of a set drawn plainly at a map position: where the cell is opaque, the surface
+    // shows exactly its pixels.
+    void ExpectCellDrawnPlainly(const AnimSet& set, int32_t animIndex, int32_t frame, int32_t mapX,
+                                int32_t mapY) {
+        ASSERT_GT(set.animCount, animIndex);
+        ASSERT_GT(set.anims[animIndex].frameCount, frame);
+        const AnimFrame& cell = set.anims[animIndex].frames[frame];
         int width = 0, height = 0;
         ASSERT_TRUE(plat::ImageSize(set.image, &width, &height));
         const uint32_t* image = plat::ImagePixels(set.image);
-        const PlayerRecord* player = Player();
-        const int left = player->actor.x / 10 - game.cameraX;
-        const int top = player->actor.y / 10 - game.cameraY;
+        const int left = mapX / 10 - game.cameraX, top = mapY / 10 - game.cameraY;
         int opaque = 0;
         for (int y = 0; y < set.cellHeight; ++y) {
             for (int x = 0; x < set.cellWidth; ++x) {
@@ -72,26 +76,34 @@ class GlowTest : public testsupport::StageFixture {
                 if (IsKey(source)) continue;
                 ++opaque;
                 ASSERT_EQ(SurfaceAt(left + x, top + y), source | 0xFF000000u)
-                    << "player pixel " << x << ", " << y;
+                    << "cell pixel " << x << ", " << y;
             }
         }
         ASSERT_GT(opaque, 0);
     }
+    // The player draws after the collectibles: it must not be blended.
+    void ExpectPlayerDrawnPlainly() {
+        const AnimSet& set = game.animSets[0];
+        SCOPED_TRACE("the player");
+        ExpectCellDrawnPlainly(set, set.animIndex, set.frame, Player()->actor.x, Player()->actor.y);
+    }
 };
 
 TEST_F(GlowTest, GlowStepsRoundAndIsAddedOverTheFrameThenDrawingIsNormal) {
-    Load({"##########",
-          "#P.......#",
-          "#........#",
-          "#......*.#",
-          "#........#",
-          "##########"});
+    Load({
+        "##########",
+        "#P.......#",
+        "#........#",
+        "#......*.#",
+        "#........#",
+        "##########",
+    });
     // One still frame for the collectible, so the only change on its square is the glow.
     AnimSet& gems = game.animSets[2];
     ASSERT_GT(gems.animCount, 0);
-    actors_test::WriteFile("still/gem.dat",
-                           actors_test::SetFile(gems.imageName, gems.cellWidth, gems.cellHeight,
-                                                {{0, 1, {{0, 0}}}}));
+    actors_test::WriteFile(
+        "still/gem.dat",
+        actors_test::SetFile(gems.imageName, gems.cellWidth, gems.cellHeight, {{0, 1, {{0, 0}}}}));
     ASSERT_EQ(AnimSetLoad(&gems, "still/gem.dat"), 1);
     TransitionKill();  // the opening wipe would hide the square
 
@@ -114,6 +126,7 @@ TEST_F(GlowTest, GlowStepsRoundAndIsAddedOverTheFrameThenDrawingIsNormal) {
         // The first frame glows at 0, which adds nothing: the square as it is without glow.
         if (f == 1) {
             ASSERT_EQ(s, 0);
+            ExpectCellDrawnPlainly(gems, 0, 0, gem->actor.x, gem->actor.y);
             plain = square;
             continue;
         }
@@ -121,8 +134,8 @@ TEST_F(GlowTest, GlowStepsRoundAndIsAddedOverTheFrameThenDrawingIsNormal) {
         for (int i = 0; i < side * side; ++i) {
             const uint32_t expected = Added(plain[i], glow[i], s);
             lit += expected != plain[i];
-            ASSERT_EQ(square[i], expected) << "pixel " << i % side << ", " << i / side
-                                           << " at strength " << s;
+            ASSERT_EQ(square[i], expected)
+                << "pixel " << i % side << ", " << i / side << " at strength " << s;
         }
         if (s >= 20) {
             EXPECT_GT(lit, side * side / 4) << "the glow barely shows at " << s;
@@ -141,10 +154,12 @@ TEST_F(GlowTest, GlowStepsRoundAndIsAddedOverTheFrameThenDrawingIsNormal) {
 
 // Paused, the collectible stays drawn with the glow it had.
 TEST_F(GlowTest, APausedCollectibleKeepsItsGlowOnScreen) {
-    Load({"########",
-          "#P.....#",
-          "#....*.#",
-          "########"});
+    Load({
+        "########",
+        "#P.....#",
+        "#....*.#",
+        "########",
+    });
     TransitionKill();
     const ItemRecord* gem = TaskRecord<ItemRecord>(game.collectibles->head->actor);
     Frames(7);

@@ -25,11 +25,13 @@ class GoalTest : public testsupport::StageFixture {
 };
 
 TEST_F(GoalTest, ClosedWhileCollectiblesAreLeftAndOpenOnceNoneIs) {
-    Load({"########",
-          "#P.....#",
-          "#......#",
-          "#*....G#",
-          "########"});
+    Load({
+        "########",
+        "#P.....#",
+        "#......#",
+        "#*....G#",
+        "########",
+    });
     ASSERT_EQ(game.collectiblesLeft, 1);
     Frames(1);
     ItemRecord* goal = Goal();
@@ -52,10 +54,12 @@ TEST_F(GoalTest, ClosedWhileCollectiblesAreLeftAndOpenOnceNoneIs) {
 }
 
 TEST_F(GoalTest, AStageWithoutCollectiblesOpensOnTheGoalsFirstUpdate) {
-    Load({"######",
-          "#P...#",
-          "#...G#",
-          "######"});
+    Load({
+        "######",
+        "#P...#",
+        "#...G#",
+        "######",
+    });
     EXPECT_EQ(game.collectiblesLeft, 0);
     Frames(1);  // the set-up frame draws the door as the loader left it
     ItemRecord* goal = Goal();
@@ -66,11 +70,13 @@ TEST_F(GoalTest, AStageWithoutCollectiblesOpensOnTheGoalsFirstUpdate) {
 }
 
 TEST_F(GoalTest, TakingTheLastCollectibleOpensItNextFrameWhereTheClosedDoorWas) {
-    Load({"########",
-          "#P*....#",
-          "#......#",
-          "#.....G#",
-          "########"});
+    Load({
+        "########",
+        "#P*....#",
+        "#......#",
+        "#.....G#",
+        "########",
+    });
     Frames(16);  // let the closed door run on to a later frame
     ItemRecord* goal = Goal();
     int taken = -1;
@@ -130,6 +136,7 @@ class ShortOpenDoorTest : public GoalTest {
         const ItemRecord* goal = Goal();
         const int left = goal->actor.x / 10 - game.cameraX;
         const int top = goal->actor.y / 10 - game.cameraY;
+        if (left < 0 || top < 0 || left + kSide > 320 || top + kSide > 240) return 0;
         const uint32_t* pixels = plat::ImagePixels(frameLoop.surface);
         const uint32_t colour = pixels[top * 320 + left];
         for (int y = top; y < top + kSide; ++y) {
@@ -142,11 +149,13 @@ class ShortOpenDoorTest : public GoalTest {
 };
 
 TEST_F(ShortOpenDoorTest, TheDoorAlwaysShowsAFrameOfItsCurrentAnimation) {
-    Load({"########",
-          "#P.....#",
-          "#......#",
-          "#.....G#",
-          "########"});
+    Load({
+        "########",
+        "#P.....#",
+        "#......#",
+        "#.....G#",
+        "########",
+    });
     ASSERT_EQ(AnimSetLoad(&game.animSets[3], "door/door.dat"), 1);
     TransitionKill();  // the opening wipe would hide the door
     game.collectiblesLeft = 1;

@@ -123,9 +123,9 @@ TEST_F(ItemLifeTest, ThePlayerTouchesEachUpToItsReachOnBothAxes) {
     for (const ItemRow& row : itemRows) {
         const int32_t r = row.reach;
         const Offset offsets[] = {
-            {r, 0, true},         {-r, 0, true},      {0, r, true},      {0, -r, true},
-            {r, -r, true},        {-r, r, true},      {r + 1, 0, false}, {-r - 1, 0, false},
-            {0, r + 1, false},    {0, -r - 1, false}, {r, r + 1, false}, {r + 1, -r, false},
+            {r, 0, true},      {-r, 0, true},      {0, r, true},      {0, -r, true},
+            {r, -r, true},     {-r, r, true},      {r + 1, 0, false}, {-r - 1, 0, false},
+            {0, r + 1, false}, {0, -r - 1, false}, {r, r + 1, false}, {r + 1, -r, false},
         };
         for (const Offset& o : offsets) {
             SCOPED_TRACE(std::string(row.what) + " at " + std::to_string(o.dx) + ", " +
@@ -147,12 +147,14 @@ TEST_F(ItemLifeTest, ThePlayerTouchesEachUpToItsReachOnBothAxes) {
 }
 
 TEST_F(ItemLifeTest, PausedItemsFreezeAndStopTestingWhileTheGoalGoesOn) {
-    Load({"###########",
-          "#P........#",
-          "#.k.t.T...#",
-          "#.........#",
-          "#..*G.....#",
-          "###########"});
+    Load({
+        "###########",
+        "#P........#",
+        "#.k.t.T...#",
+        "#.........#",
+        "#..*G.....#",
+        "###########",
+    });
     Frames(5);
     Frames(1, PadButton1);
     ASSERT_EQ(game.paused, 1);
@@ -206,8 +208,8 @@ TEST_F(ItemLifeTest, PausedItemsFreezeAndStopTestingWhileTheGoalGoesOn) {
         const AnimSeq& seq = items[i]->actor.anim->anims[items[i]->animIndex];
         const bool turned = frozen[i].frameTimer + 1 > seq.duration;
         EXPECT_EQ(items[i]->frameTimer, turned ? 0 : frozen[i].frameTimer + 1);
-        EXPECT_EQ(items[i]->frame, turned ? (frozen[i].frame + 1) % seq.frameCount
-                                          : frozen[i].frame);
+        EXPECT_EQ(items[i]->frame,
+                  turned ? (frozen[i].frame + 1) % seq.frameCount : frozen[i].frame);
     }
 }
 
