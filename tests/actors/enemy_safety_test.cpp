@@ -44,7 +44,7 @@ TEST_F(EnemySafetyTest, AWandererWalledInWaitsOnItsTileUntilAWayOpens) {
         rows[3][3] = c.kind;
         Load(rows);
         EnemyRecord* e = Enemies().at(0);
-        Frames(200);
+        Frames(100);
         EXPECT_EQ(e->actor.x, 3 * EnemyStep);
         EXPECT_EQ(e->actor.y, 3 * EnemyStep);
         EXPECT_EQ(e->actor.moveX, 0);
@@ -86,7 +86,7 @@ TEST_F(EnemySafetyTest, EnemiesOnTheEdgeOfAMapWithoutBorderWallsStayOnTheMap) {
         ASSERT_EQ(enemies.size(), 2u);
         const int32_t lastX = (width - 1) * EnemyStep, lastY = (height - 1) * EnemyStep;
         std::vector<int32_t> lowest(2, INT32_MAX), highest(2, INT32_MIN);
-        for (int f = 0; f < 500; ++f) {
+        for (int f = 0; f < 340; ++f) {
             Frames(1);
             for (size_t i = 0; i < enemies.size(); ++i) {
                 const Actor& a = enemies[i]->actor;

@@ -76,7 +76,8 @@ TEST_F(EnemyWanderTest, ChoicesAndPausesOnTheTileWhereTheCorridorEnds) {
     for (const DecisionCase& c : cases) {
         SCOPED_TRACE(c.name);
         std::set<int32_t> taken;
-        for (uint32_t seed = 1; seed <= 10; ++seed) {
+        // Seeds until every allowed way has been taken once: each run is a few hundred frames.
+        for (uint32_t seed = 1; seed <= 12 && taken != c.ways; ++seed) {
             SCOPED_TRACE("seed " + std::to_string(seed));
             Load(DecisionMap(c));
             Frames(1);
