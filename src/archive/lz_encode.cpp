@@ -12,7 +12,9 @@
 
 namespace {
 
-constexpr int HashBits = 18;
+// Hash bits for the largest inputs; small ones use fewer, so a small member does not pay for
+// clearing a table sized for a large one.
+constexpr int MaxHashBits = 18;
 // Walking a chain is a cache miss per candidate; deeper walks bought under 1% on the game's
 // assets at three times the time.
 constexpr int ChainDepth = 16;
@@ -29,7 +31,6 @@ uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
-uint32_t Hash(const uint8_t* p) { return (Load32(p) * 2654435761u) >> (32 - HashBits); }
 
 size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
     size_t n = 0;
@@ -89,8 +90,10 @@ struct Step {
 class Parser {
 public:
     Parser(const uint8_t* data, size_t size, Emitter emitter)
-        : data_(data), size_(size), emit_(emitter), head_(size_t{1} << HashBits, -1),
-          prev_(size), cost_(BlockSize + LzMaxMatch + 1), steps_(BlockSize + LzMaxMatch + 1) {}
+        : data_(data), size_(size), emit_(emitter), hashBits_(HashBitsFor(size)),
+          head_(size_t{1} << hashBits_, -1), prev_(size),
+          cost_(std::min(size, BlockSize + LzMaxMatch) + 1),
+          steps_(std::min(size, BlockSize + LzMaxMatch) + 1) {}
 
     void Run() {
         size_t blockStart = 0;
@@ -98,6 +101,13 @@ public:
     }
 
 private:
+    static int HashBitsFor(size_t size) {
+        int bits = 10;
+        while (bits < MaxHashBits && (size_t{1} << bits) < size) ++bits;
+        return bits;
+    }
+    uint32_t Hash(const uint8_t* p) const { return (Load32(p) * 2654435761u) >> (32 - hashBits_); }
+
     void Insert(size_t pos) {
         if (pos + 4 > size_) return;
         const uint32_t h = Hash(data_ + pos);
@@ -179,6 +189,7 @@ private:
     const uint8_t* data_;
     size_t size_;
     Emitter emit_;
+    int hashBits_;
     std::vector<int32_t> head_;
     std::vector<int32_t> prev_;
     std::vector<uint32_t> cost_;
