@@ -11,6 +11,7 @@
 #include "core/frame_loop.h"
 #include "core/task.h"
 #include "flow/game_state.h"
+#include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "platform/platform.h"
@@ -28,6 +29,8 @@ bool SetUpOnce() {
     if (plat::InitPlatform() != 0) std::abort();
     plat::SetDrawableImageCreation(1);
     frameLoop.surface = plat::MakeOffscreenSurface(320, 240, 0);
+    plat::SetDrawableImageCreation(0);
+    LoadGlyphSheets();
     TaskPoolInit(RootIdle);
     frameLoop.sceneTask = TaskCreate(SceneBoot, TaskPriority::Scene);
     SceneBoot(frameLoop.sceneTask);

@@ -10,6 +10,7 @@
 #include "core/frame_loop.h"
 #include "core/input.h"
 #include "flow/game_state.h"
+#include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "platform/platform.h"
@@ -67,6 +68,7 @@ void StageFixture::SetUp() {
     plat::SetDrawableImageCreation(1);
     frameLoop.surface = plat::MakeOffscreenSurface(320, 240, 0);
     plat::SetDrawableImageCreation(0);
+    LoadGlyphSheets();
     TaskPoolInit(RootIdle);
     frameLoop.sceneTask = TaskCreate(SceneBoot, TaskPriority::Scene);
     // The boot frame loads every asset and resets the game, as at program start.
