@@ -12,6 +12,7 @@
 #include "core/task.h"
 #include "flow/game_state.h"
 #include "platform/platform.h"
+#include "actors/random_draws.h"
 #include "support/stage_fixture.h"
 
 namespace {
@@ -23,20 +24,7 @@ class EnemyWanderTest : public testsupport::StageFixture {
         return TaskRecord<EnemyRecord>(game.enemies->head->actor);
     }
 
-    // How many direction draws a fresh generator seeded `seed` has made to stand where the live
-    // one stands; -1 when no count up to 64 fits. The live generator is lost on the way.
-    static int DrawsSince(uint32_t seed) {
-        std::vector<int> live;
-        for (int i = 0; i < 4; ++i) live.push_back(plat::RandomInteger(1000000));
-        for (int draws = 0; draws <= 64; ++draws) {
-            plat::SeedRandom(seed);
-            for (int i = 0; i < draws; ++i) plat::RandomInteger(7);
-            std::vector<int> fresh;
-            for (int i = 0; i < 4; ++i) fresh.push_back(plat::RandomInteger(1000000));
-            if (fresh == live) return draws;
-        }
-        return -1;
-    }
+    static int DrawsSince(uint32_t seed) { return testsupport::DirectionDrawsSince(seed); }
 };
 
 // The enemy starts at column 3, row 1, walks down a corridor of two steps and decides on the
