@@ -10,6 +10,7 @@
 #include <new>
 
 #include "platform/blend.h"
+#include "platform/draw_record.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -94,6 +95,18 @@ const uint32_t* SourcePixels(const Image& source, const Image& target,
     return copy->data();
 }
 
+// Stamps a call with the state it runs under; only reached while a recorder is installed.
+void Record(DrawCall call) {
+    call.target = state.target;
+    call.blendMode = state.blendMode;
+    call.strength = state.strength;
+    call.brightRed = state.brightRed;
+    call.brightGreen = state.brightGreen;
+    call.brightBlue = state.brightBlue;
+    call.colourKey = state.colourKey;
+    drawRecorder->calls.push_back(call);
+}
+
 void FillRect(Image* target, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uint32_t colour) {
     int left, right, top, bottom;
     if (!ClipRange(x1, x2, target->width, &left, &right) ||
@@ -157,6 +170,7 @@ int SetDrawTarget(int image) {
 }
 
 void ClearDrawTarget() {
+    if (detail::drawRecorder) detail::Record({.kind = DrawKind::Clear});
     if (detail::state.target == BackBuffer) {
         detail::backBuffer.image = NoImage;
         return;
@@ -174,6 +188,11 @@ void DrawImage(int x, int y, int image, int transparent) {
 
 void DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, int image,
                      int transparent, int flipX, int flipY) {
+    if (detail::drawRecorder) {
+        detail::Record({.kind = DrawKind::Region, .image = image, .x = x, .y = y, .srcX = srcX,
+                        .srcY = srcY, .width = width, .height = height,
+                        .transparent = transparent != 0, .flipX = flipX != 0, .flipY = flipY != 0});
+    }
     const Image* source = ImageGet(image);
     Image* target = detail::TargetImage();
     if (!source || !target || width <= 0 || height <= 0) return;
@@ -200,6 +219,10 @@ void DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, in
 }
 
 void DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent) {
+    if (detail::drawRecorder) {
+        detail::Record({.kind = DrawKind::Stretched, .image = image, .x = x1, .y = y1,
+                        .x2 = x2, .y2 = y2, .transparent = transparent != 0});
+    }
     const Image* source = ImageGet(image);
     if (!source || x2 <= x1 || y2 <= y1) return;
     if (detail::state.target == BackBuffer) {
@@ -247,6 +270,10 @@ void DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transpare
 }
 
 void DrawBox(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
+    if (detail::drawRecorder) {
+        detail::Record({.kind = DrawKind::Box, .x = x1, .y = y1, .x2 = x2, .y2 = y2,
+                        .filled = filled != 0, .colour = colour});
+    }
     Image* target = detail::TargetImage();
     if (!target || x2 <= x1 || y2 <= y1) return;
     if (filled) {
