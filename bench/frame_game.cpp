@@ -1,0 +1,119 @@
+#include "frame_game.h"
+
+#include "actors/actor_list.h"
+#include "actors/player.h"
+#include "core/frame_loop.h"
+#include "core/input.h"
+#include "core/save_data.h"
+#include "core/task.h"
+#include "flow/game_state.h"
+#include "flow/scene.h"
+#include "flow/stage_scenes.h"
+#include "flow/title.h"
+#include "platform/input_map.h"
+#include "platform/platform.h"
+#include "platform/replay.h"
+
+namespace framebench {
+
+namespace {
+
+constexpr int kSetupPassLimit = 3000;  // title, intro and wipes take a few hundred passes
+constexpr uint32_t kButton1 = 0x10;
+
+// Input for the next passes: the pad bits for `count` passes, nothing after them.
+void HoldPad(int count, uint32_t pad) {
+    plat::Replay replay;
+    replay.steps.push_back({static_cast<uint32_t>(count), pad, false, false});
+    plat::PlayReplay(replay);
+}
+
+template <typename Done>
+bool PassUntil(Done done) {
+    HoldPad(0, 0);
+    for (int i = 0; i < kSetupPassLimit && !done(); ++i) {
+        if (!LoopPass()) return false;
+    }
+    return done();
+}
+
+bool InPlay() {
+    return frameLoop.sceneTask && frameLoop.sceneTask->proc == PlayRun &&
+           game.transition == nullptr && PlayerAlive();
+}
+
+}  // namespace
+
+bool LoopPass() {
+    if (plat::PumpMessages() < 0) return false;
+    if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested || frameLoop.exitCode) {
+        return false;
+    }
+    TaskRingRun();
+    ++frameLoop.passesRun;
+    return !plat::KeyDown(plat::KeyF2);
+}
+
+bool RunPasses(int count, uint32_t pad) {
+    HoldPad(count, pad);
+    for (int i = 0; i < count; ++i) {
+        if (!LoopPass()) return false;
+    }
+    return true;
+}
+
+bool StartGame(int stage) {
+    game = GameState{};
+    inputState = InputState{};
+    frameLoop = FrameLoop{};
+    saveData = SaveData{};
+    SetStartStage(stage);
+    plat::SelectBackend(plat::Backend::Headless);
+    plat::SeedRandom(kSeed);
+    if (StartUp() != 0) return false;
+    TaskPoolInit(RootStart);
+    plat::SetDrawTarget(plat::BackBuffer);
+    // Button 1 on the title once its fade-in is over starts the game.
+    return PassUntil([] {
+               return frameLoop.sceneTask && frameLoop.sceneTask->proc == TitleRun &&
+                      game.transition == nullptr;
+           }) &&
+           RunPasses(1, kButton1) && PassUntil(InPlay);
+}
+
+void EndGame() {
+    Teardown();
+    frameLoop.sceneTask = nullptr;
+    plat::EndPlatform();
+}
+
+bool RestartPlay() {
+    StageReset(0);
+    frameLoop.sceneTask->proc = PlayRun;
+    plat::SeedRandom(kSeed);
+    return frameLoop.exitCode == 0 && PassUntil(InPlay);
+}
+
+bool PlayerAlive() {
+    const PlayerRecord* player = PlayerOf(game.player);
+    return player && player->state == Playing;
+}
+
+int ActorCount() {
+    int count = (game.player ? 1 : 0) + (game.goal ? 1 : 0);
+    for (const ActorList* list : {game.enemies, game.collectibles, game.bonusItems}) {
+        if (list) count += list->count;
+    }
+    return count;
+}
+
+uint64_t SurfaceHash() {
+    const uint32_t* pixels = plat::ImagePixels(frameLoop.surface);
+    uint64_t hash = 14695981039346656037u;
+    for (int i = 0; pixels && i < SurfaceWidth * SurfaceHeight; ++i) {
+        hash = (hash ^ pixels[i]) * 1099511628211u;
+    }
+    return hash;
+}
+
+}  // namespace framebench
