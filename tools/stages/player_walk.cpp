@@ -81,6 +81,9 @@ Box ItemBoxAt(int x, int y) {
 Box GoalBoxAt(int x, int y) {
     return {x + 90, y + 90, x + 90 + 140, y + 90 + 140};
 }
+Box EnemyBoxAt(int x, int y) {
+    return {x + 80, y + 80, x + 80 + 160, y + 80 + 160};
+}
 
 bool BoxesTouch(const Box& a, const Box& b) {
     return a.right >= b.left && a.bottom >= b.top && a.left <= b.right && a.top <= b.bottom;

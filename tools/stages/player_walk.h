@@ -44,6 +44,7 @@ struct Box {
 Box PlayerBoxAt(int x, int y);
 Box ItemBoxAt(int x, int y);  // collectibles, pickaxes and treasures
 Box GoalBoxAt(int x, int y);
+Box EnemyBoxAt(int x, int y);  // every kind: the central 16 x 16 pixels of its cell
 bool BoxesTouch(const Box& a, const Box& b);
 
 enum class WalkState : uint8_t { Unreached = 0, Alive = 1, Dead = 2 };

@@ -3,6 +3,7 @@
 #include <set>
 #include <utility>
 
+#include "bounce_lines.h"
 #include "clear_search.h"
 #include "route_estimate.h"
 #include "stage_rules.h"
@@ -46,6 +47,7 @@ StageReport CheckGrid(const TileGrid& grid, const CheckOptions& options) {
         } else {
             Append(&report.findings, CheckClearable(stage, limit));
         }
+        Append(&report.findings, CheckBounceLines(stage));
     }
     DropRepeats(&report.findings);
     return report;
