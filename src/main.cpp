@@ -1,4 +1,6 @@
 // Program entry: read the options, set up the platform's back end, input and seed, and run.
+#include <chrono>
+#include <cinttypes>
 #include <cstdio>
 #include <string>
 
@@ -6,6 +8,7 @@
 #include "core/options.h"
 #include "core/state_dump.h"
 #include "flow/game_hooks_install.h"
+#include "flow/game_state_hash.h"
 #include "flow/scene.h"
 #include "platform/platform.h"
 #include "platform/replay.h"
@@ -13,6 +16,11 @@
 namespace {
 
 RunOptions options;
+std::FILE* hashTrace = nullptr;
+
+void WriteHashLine() {
+    std::fprintf(hashTrace, "%" PRId64 " %016" PRIx64 "\n", frameLoop.passesRun, GameStateHash());
+}
 
 // The game as it stood at the end of the last pass, before teardown removes the stage.
 void WriteRunOutputs() {
@@ -48,9 +56,9 @@ int main(int argc, char** argv) {
 
     uint32_t seed = options.haveSeed ? options.seed
                                      : static_cast<uint32_t>(plat::MillisecondClock());
+    plat::Replay replay;
     if (!options.playPath.empty()) {
         std::string text;
-        plat::Replay replay;
         if (!plat::ReadWholePlainFile(options.playPath, &text)) {
             std::fprintf(stderr, "zq: cannot read the replay %s\n", options.playPath.c_str());
             return 2;
@@ -62,6 +70,9 @@ int main(int argc, char** argv) {
         seed = replay.seed;
         plat::PlayReplay(replay);
     }
+    // A timedemo is the replay and nothing after it.
+    int64_t replayPasses = 0;
+    for (const plat::ReplayStep& step : replay.steps) replayPasses += step.count;
     plat::SeedRandom(seed);
     if (!options.recordPath.empty()) plat::StartRecording(seed);
     plat::SelectBackend(options.headless ? plat::Backend::Headless : plat::Backend::Sdl);
@@ -70,7 +81,32 @@ int main(int argc, char** argv) {
     SetStartStage(options.stage);
     RunControl control;
     control.maxPasses = options.frames;
+    if (options.timedemo && (control.maxPasses < 0 || control.maxPasses > replayPasses)) {
+        control.maxPasses = replayPasses;
+    }
     control.beforeTeardown = WriteRunOutputs;
+    if (!options.hashTracePath.empty()) {
+        hashTrace = std::fopen(options.hashTracePath.c_str(), "w");
+        if (hashTrace == nullptr) {
+            std::fprintf(stderr, "zq: cannot write the hash trace to %s\n",
+                         options.hashTracePath.c_str());
+            return 2;
+        }
+        control.afterPass = WriteHashLine;
+    }
+    const auto started = std::chrono::steady_clock::now();
     const int result = RunProgram(control);
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+    if (hashTrace != nullptr && std::fclose(hashTrace) != 0) {
+        std::fprintf(stderr, "zq: cannot write the hash trace to %s\n",
+                     options.hashTracePath.c_str());
+    }
+    if (options.timedemo && result != -1) {
+        // Start-up and teardown are in the time too: they are part of playing the demo.
+        const double frames = static_cast<double>(frameLoop.passesRun);
+        std::printf("timedemo: %" PRId64 " frames in %.3f s: %.0f frames per second\n",
+                    frameLoop.passesRun, seconds, seconds > 0 ? frames / seconds : 0.0);
+    }
     return result == -1 ? 1 : result;
 }

@@ -96,6 +96,7 @@ int RunProgram(const RunControl& control) {
     plat::SetDrawTarget(plat::BackBuffer);
     for (;;) {
         if (control.maxPasses >= 0 && frameLoop.passesRun >= control.maxPasses) break;
+        if (control.beforePass) control.beforePass();
         if (plat::PumpMessages() < 0) break;
         if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested || frameLoop.exitCode) break;
         TaskRingRun();
@@ -105,6 +106,7 @@ int RunProgram(const RunControl& control) {
             gameHooks.gameReset();
             if (gameHooks.titleEnter) frameLoop.sceneTask->proc = gameHooks.titleEnter;
         }
+        if (control.afterPass) control.afterPass();
     }
     if (control.beforeTeardown) control.beforeTeardown();
     Teardown();

@@ -34,6 +34,8 @@ constexpr const char* ArchiveKeyString = ZQ_ARCHIVE_KEY;
 struct RunControl {
     int64_t maxPasses = -1;          // end after this many passes (-1: no limit)
     void (*beforeTeardown)() = nullptr;  // the game as it stood after the last pass
+    void (*beforePass)() = nullptr;      // before each pass takes its input (a bot decides here)
+    void (*afterPass)() = nullptr;       // after each pass and any reset it asked for
 };
 
 // 0 on success, -1 when the platform or the surface cannot be made.

@@ -25,12 +25,16 @@ const char* OptionsUsage() {
            "  --play FILE         take every frame's input from a replay\n"
            "  --dump-state FILE   at exit, write the game's state as JSON ('-': standard output)\n"
            "  --screenshot FILE   at exit, write the 320x240 picture as a PNG\n"
+           "  --hash-trace FILE   write every pass's number and state digest, a line each\n"
+           "  --timedemo FILE     play a replay headless as fast as possible; print frames,\n"
+           "                      seconds and frames per second\n"
            "  --help              show this\n";
 }
 
 OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* options,
                            std::string* error) {
     RunOptions out;
+    std::string timedemoPath;
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view* v) {
@@ -61,18 +65,29 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             if (!ParseWhole(v, &out.seed)) return badValue(v);
             out.haveSeed = true;
         } else if (arg == "--record" || arg == "--play" || arg == "--dump-state" ||
-                   arg == "--screenshot") {
+                   arg == "--screenshot" || arg == "--hash-trace" || arg == "--timedemo") {
             if (!value(&v)) return OptionsResult::Error;
             if (v.empty()) return badValue(v);
+            if (arg == "--timedemo") out.timedemo = true;
             std::string& target = arg == "--record"       ? out.recordPath
                                   : arg == "--play"       ? out.playPath
+                                  : arg == "--timedemo"   ? timedemoPath
                                   : arg == "--dump-state" ? out.dumpStatePath
+                                  : arg == "--hash-trace" ? out.hashTracePath
                                                           : out.screenshotPath;
             target = v;
         } else {
             *error = "zq: unknown option " + std::string(arg) + " (see --help)";
             return OptionsResult::Error;
         }
+    }
+    if (out.timedemo) {
+        if (!out.playPath.empty() && out.playPath != timedemoPath) {
+            *error = "zq: --timedemo and --play name different replays";
+            return OptionsResult::Error;
+        }
+        out.playPath = timedemoPath;
+        out.headless = true;
     }
     if (out.haveSeed && !out.playPath.empty()) {
         *error = "zq: --seed cannot be combined with --play (the replay holds its seed)";

@@ -15,6 +15,8 @@ struct RunOptions {
     std::string playPath;
     std::string dumpStatePath;  // "-" for standard output
     std::string screenshotPath;
+    std::string hashTracePath;  // one line per pass: the pass number and the state's digest
+    bool timedemo = false;      // play playPath headless at full speed and print the figures
     bool help = false;
 };
 
