@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include "archive/archive_reader.h"
 #include "archive/lz_codec.h"
@@ -83,15 +84,23 @@ std::unique_ptr<AssetFile> ArchiveOpenMember(Archive* archive, const ArchiveMemb
     // A stream cannot decode to more than this, so a damaged size cannot ask for a huge buffer.
     if (entry.plainSize > MostDecodedFrom(entry.packedSize)) return nullptr;
     // One buffer for the packed bytes of every member, kept between opens: a fresh one would
-    // cost a page fault per page of every member at start-up.
-    static std::vector<uint8_t> packed;
-    packed.resize(entry.packedSize);
-    if (ReadAt(file->fd, packed.data(), packed.size(), file->base) != packed.size()) return nullptr;
+    // cost a page fault per page of every member at start-up. It grows without being cleared
+    // (the read fills it), since a vector's resize would zero the growth each time a large
+    // member follows a small one.
+    static std::unique_ptr<uint8_t[]> packed;
+    static uint64_t packedCapacity = 0;
+    if (entry.packedSize > packedCapacity) {
+        packed.reset(new (std::nothrow) uint8_t[entry.packedSize]);
+        packedCapacity = packed ? entry.packedSize : 0;
+        if (!packed) return nullptr;
+    }
+    const uint64_t packedSize = entry.packedSize;
+    if (ReadAt(file->fd, packed.get(), packedSize, file->base) != packedSize) return nullptr;
     const uint64_t position = file->version <= 4 ? file->base : entry.plainSize;
-    ArchiveXor(packed.data(), packed.size(), file->key.data(), file->keyLength, position);
+    ArchiveXor(packed.get(), packedSize, file->key.data(), file->keyLength, position);
     file->contents.resize(entry.plainSize);
     const int64_t decoded =
-        LzDecode(packed.data(), packed.size(), file->contents.data(), file->contents.size());
+        LzDecode(packed.get(), packedSize, file->contents.data(), file->contents.size());
     if (decoded < 0 || static_cast<uint64_t>(decoded) != entry.plainSize) return nullptr;
     file->decoded = true;
     close(file->fd);

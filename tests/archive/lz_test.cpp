@@ -102,6 +102,131 @@ TEST(LzDecodeTest, DamagedStreamsFailWithoutTouchingMemoryOutside) {
     }
 }
 
+// The format read one byte at a time, as plainly as it is written down: what the decoder's
+// block moves must agree with.
+Bytes DecodeByteByByte(const Bytes& stream) {
+    const uint8_t escape = stream[8];
+    Bytes out;
+    size_t i = 9;
+    while (i < stream.size()) {
+        if (stream[i] != escape) {
+            out.push_back(stream[i++]);
+            continue;
+        }
+        const uint8_t code = stream[i + 1];
+        i += 2;
+        if (code == escape) {
+            out.push_back(escape);
+            continue;
+        }
+        const unsigned d = code > escape ? code - 1u : code;
+        size_t length = d >> 3;
+        if (d & 4) length |= size_t{stream[i++]} << 5;
+        length += 4;
+        size_t distance = 0;
+        for (unsigned b = 0; b <= (d & 3); ++b) distance |= size_t{stream[i++]} << (8 * b);
+        distance += 1;
+        for (size_t n = 0; n < length; ++n) {
+            const uint8_t b = out[out.size() - distance];
+            out.push_back(b);
+        }
+    }
+    return out;
+}
+
+// A valid stream of random elements: literal runs from empty to long, escaped literals, and
+// references of every distance width, short periods below 16, and lengths up to the longest.
+Bytes RandomStream(uint32_t seed, size_t elements) {
+    std::mt19937 random(seed);
+    const uint8_t escape = static_cast<uint8_t>(random());
+    Bytes code;
+    size_t produced = 0;
+    auto reference = [&](size_t length, size_t distance) {
+        const size_t extra = length - 4;
+        const unsigned width = distance - 1 < 0x100 ? 1 : distance - 1 < 0x10000 ? 2 : 3;
+        unsigned d = static_cast<unsigned>((extra & 31) << 3) | (width - 1);
+        if (extra >= 32) d |= 4;
+        code.push_back(escape);
+        code.push_back(static_cast<uint8_t>(d < escape ? d : d + 1));
+        if (extra >= 32) code.push_back(static_cast<uint8_t>(extra >> 5));
+        for (unsigned b = 0; b < width; ++b) {
+            code.push_back(static_cast<uint8_t>((distance - 1) >> (8 * b)));
+        }
+        produced += length;
+    };
+    for (size_t e = 0; e < elements; ++e) {
+        const unsigned kind = random() % 10;
+        if (kind < 4 || produced == 0) {
+            const size_t run = random() % 4 == 0 ? random() % 300 : random() % 12;
+            for (size_t n = 0; n < run; ++n) {
+                uint8_t b = static_cast<uint8_t>(random());
+                if (b == escape) b ^= 1;
+                code.push_back(b);
+            }
+            produced += run;
+        } else if (kind == 4) {
+            code.push_back(escape);
+            code.push_back(escape);
+            produced += 1;
+        } else {
+            const size_t lengths[] = {4, 5, 15, 16, 17, 31, 32, 33, 36, 63, 64, 65, 100, 8195};
+            size_t length = lengths[random() % 14];
+            if (random() % 4 == 0) length = 4 + random() % 200;
+            size_t distance;
+            switch (random() % 4) {
+                case 0: distance = 1 + random() % 15; break;
+                case 1: distance = 16 + random() % 240; break;
+                case 2: distance = 257 + random() % 65280; break;
+                default: distance = 65537 + random() % 200000; break;
+            }
+            reference(length, std::min(distance, produced));
+        }
+    }
+    return Stream(static_cast<uint32_t>(produced), escape, code);
+}
+
+TEST(LzDecodeTest, AgreesWithByteByByteDecodingOnEveryKindOfElement) {
+    for (uint32_t seed = 1; seed <= 12; ++seed) {
+        const Bytes stream = RandomStream(seed, 4000);
+        const Bytes expect = DecodeByteByByte(stream);
+        // Exact size: the last elements must come out exactly, with nothing written past them.
+        Bytes out(expect.size());
+        ASSERT_EQ(LzDecode(stream.data(), stream.size(), out.data(), out.size()),
+                  static_cast<int64_t>(expect.size()))
+            << "seed " << seed;
+        EXPECT_EQ(out, expect) << "seed " << seed;
+    }
+}
+
+TEST(LzDecodeTest, DamageFarFromEitherEndIsFound) {
+    // 1000 literals first, so the damaged element lies well inside both buffers.
+    Bytes lead(1000);
+    for (size_t i = 0; i < lead.size(); ++i) lead[i] = static_cast<uint8_t>(i % 200);
+    auto with = [&](const Bytes& tail, const Bytes& more) {
+        Bytes code = lead;
+        code.insert(code.end(), tail.begin(), tail.end());
+        code.insert(code.end(), more.begin(), more.end());
+        return code;
+    };
+    const Bytes after(500, 'x');
+    struct Case {
+        const char* what;
+        Bytes stream;
+    };
+    const std::vector<Case> cases = {
+        {"reference before the start", Stream(1504, 0xFF, with({0xFF, 0x01, 0xE8, 0x03}, after))},
+        {"distance width 3", Stream(1504, 0xFF, with({0xFF, 0x03, 0, 0, 0, 0}, after))},
+        {"reference past the plain length", Stream(1200, 0xFF, with({0xFF, 0xFC, 0xFF, 0x00}, after))},
+        {"literals past the plain length", Stream(1400, 0xFF, with({}, after))},
+        {"stops short of the plain length", Stream(2000, 0xFF, with({}, after))},
+    };
+    for (const Case& c : cases) {
+        Bytes stream(c.stream);
+        Bytes out(4096);
+        EXPECT_EQ(LzDecode(stream.data(), stream.size(), out.data(), out.size()), -1) << c.what;
+    }
+}
+
 Bytes Text(size_t size) {
     const std::string words[] = {"the ", "maze ", "turns ", "left ", "and ", "right ", "again, ",
                                  "gem ", "goal\n"};
