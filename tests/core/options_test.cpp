@@ -27,6 +27,13 @@ TEST(Options, AcceptsEveryOption) {
     EXPECT_EQ(o.dumpStatePath, "-");
     EXPECT_EQ(o.screenshotPath, "s.png");
     EXPECT_EQ(o.stage, 15);
+    ASSERT_EQ(Parse({"--timedemo", "run.txt", "--hash-trace", "h.txt"}, &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_TRUE(o.timedemo);
+    EXPECT_TRUE(o.headless);  // a timedemo never opens a window
+    EXPECT_EQ(o.playPath, "run.txt");
+    EXPECT_EQ(o.hashTracePath, "h.txt");
     EXPECT_EQ(Parse({"--help"}, &o, &error), OptionsResult::Help);
     EXPECT_EQ(Parse({}, &o, &error), OptionsResult::Run);
     EXPECT_FALSE(o.headless);
@@ -50,6 +57,9 @@ TEST(Options, RejectsBadInputNamingIt) {
         {{"--dump-state", ""}, "--dump-state"},
         {{"--stage", "0"}, "\"0\""},
         {{"--stage", "100"}, "100"},
+        {{"--timedemo", "a.txt", "--play", "b.txt"}, "--timedemo"},
+        {{"--timedemo", "a.txt", "--seed", "3"}, "--seed"},
+        {{"--hash-trace", ""}, "--hash-trace"},
     };
     for (const Case& c : cases) {
         RunOptions o;

@@ -1,6 +1,8 @@
 // The built program, run as a player or a developer would run it.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <nlohmann/json.hpp>
 
 #include "support/game_run.h"
@@ -49,6 +51,30 @@ TEST(Program, ReplayOfARecordedRunGivesTheSameRun) {
     ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
     EXPECT_EQ(folder.ReadFile("first.json"), folder.ReadFile("second.json"));
     EXPECT_NE(folder.ReadFile("again.txt").find("seed 99"), std::string::npos);
+}
+
+TEST(Program, TimedemoPlaysTheReplayToItsEndAndPrintsItsFigures) {
+    GameFolder folder;
+    folder.WriteFile("demo.txt", "zq-replay 1\nseed 5\n30 0\n5 10\n20 8\n45 4\n");
+    const GameRun run = folder.Run("--timedemo demo.txt --hash-trace trace.txt --dump-state d.json");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.out.rfind("timedemo: 100 frames in ", 0), 0u) << run.out;
+    EXPECT_NE(run.out.find(" frames per second"), std::string::npos) << run.out;
+    EXPECT_EQ(json::parse(folder.ReadFile("d.json"))["frames"], 100);
+
+    // One digest per pass; the same replay digests alike, and other input from pass 31 on
+    // (no button 1 on the title) digests alike up to pass 30 and differently after.
+    const std::string trace = folder.ReadFile("trace.txt");
+    EXPECT_EQ(std::count(trace.begin(), trace.end(), '\n'), 100);
+    EXPECT_EQ(trace.rfind("1 ", 0), 0u);
+    ASSERT_EQ(folder.Run("--timedemo demo.txt --hash-trace again.txt").exitCode, 0);
+    EXPECT_EQ(folder.ReadFile("again.txt"), trace);
+    folder.WriteFile("other.txt", "zq-replay 1\nseed 5\n30 0\n5 0\n20 8\n45 4\n");
+    ASSERT_EQ(folder.Run("--timedemo other.txt --hash-trace other-trace.txt").exitCode, 0);
+    const std::string other = folder.ReadFile("other-trace.txt");
+    const size_t pass31 = trace.find("\n31 ") + 1;
+    EXPECT_EQ(other.substr(0, pass31), trace.substr(0, pass31));
+    EXPECT_NE(other.substr(pass31, 22), trace.substr(pass31, 22));
 }
 
 TEST(Program, EscapeInAReplayEndsTheRun) {

@@ -1,0 +1,119 @@
+// The recorded runs under replays/ are played headless by the built game and must end exactly
+// where they ended when they were recorded: the same state digest at every checkpoint, the same
+// scene, stage, score and save. A change to the rules that changes a run fails here, naming the
+// stretch of passes where the run first left its recording.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "support/game_run.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using nlohmann::json;
+
+std::vector<std::string> ExpectationFiles() {
+    std::vector<std::string> files;
+    std::error_code ec;
+    for (const auto& entry : fs::directory_iterator(ZQ_REPLAYS_DIR, ec)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() > 12 && name.substr(name.size() - 12) == ".expect.json") {
+            files.push_back(name.substr(0, name.size() - 12));
+        }
+    }
+    std::sort(files.begin(), files.end());
+    return files;
+}
+
+json ReadJson(const fs::path& path) {
+    std::ifstream in(path);
+    return json::parse(in, nullptr, false);
+}
+
+std::map<int64_t, std::string> ReadTrace(const std::string& text) {
+    std::map<int64_t, std::string> trace;
+    std::istringstream in(text);
+    int64_t pass;
+    std::string hash;
+    while (in >> pass >> hash) trace[pass] = hash;
+    return trace;
+}
+
+class RecordedRun : public testing::TestWithParam<std::string> {};
+
+TEST_P(RecordedRun, EndsWhereItWasRecorded) {
+    const fs::path dir = ZQ_REPLAYS_DIR;
+    const json expect = ReadJson(dir / (GetParam() + ".expect.json"));
+    ASSERT_TRUE(expect.is_object()) << GetParam() << ".expect.json is not JSON";
+    const fs::path replay = dir / expect.at("replay").get<std::string>();
+    const int64_t passes = expect.at("passes").get<int64_t>();
+    std::string extra;
+    for (const auto& argument : expect.at("arguments")) extra += " " + argument.get<std::string>();
+
+    testsupport::GameFolder folder;
+    const std::string common = "--headless --play '" + replay.string() + "'" + extra;
+    const testsupport::GameRun run = folder.Run(common + " --frames " + std::to_string(passes) +
+                                                " --dump-state dump.json --hash-trace trace.txt");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+
+    // The digests at the checkpoints, in order: the first that differs bounds where the run left
+    // its recording (trace.txt of a local run has every pass, to narrow it down further).
+    const std::map<int64_t, std::string> trace = ReadTrace(folder.ReadFile("trace.txt"));
+    std::map<int64_t, std::string> checkpoints;
+    for (const auto& line : expect.at("hashes")) {
+        const std::map<int64_t, std::string> one = ReadTrace(line.get<std::string>());
+        checkpoints.insert(one.begin(), one.end());
+    }
+    int64_t lastGood = 0;
+    for (const auto& [pass, hash] : checkpoints) {
+        const auto found = trace.find(pass);
+        ASSERT_TRUE(found != trace.end() && found->second == hash)
+            << GetParam() << ": the run first differs from its recording after pass " << lastGood
+            << " and by pass " << pass;
+        lastGood = pass;
+    }
+
+    const json dump = json::parse(folder.ReadFile("dump.json"), nullptr, false);
+    ASSERT_TRUE(dump.is_object());
+    for (const auto& [key, value] : expect.at("final").items()) {
+        const json& actual = key == "furthestStage" || key == "hiscore" ? dump["saveData"][key] : dump[key];
+        EXPECT_EQ(actual, value) << GetParam() << ": final " << key;
+    }
+
+    // A whole run shows the ending at the pass it says.
+    if (expect.contains("endingPass")) {
+        testsupport::GameFolder again;
+        const int64_t ending = expect.at("endingPass").get<int64_t>();
+        const testsupport::GameRun toEnding =
+            again.Run(common + " --frames " + std::to_string(ending) + " --dump-state dump.json");
+        ASSERT_EQ(toEnding.exitCode, 0) << toEnding.err;
+        const json atEnding = json::parse(again.ReadFile("dump.json"), nullptr, false);
+        EXPECT_EQ(atEnding["scene"], "EndingRun");
+        EXPECT_EQ(atEnding["stage"], 15);
+        EXPECT_EQ(atEnding["saveData"]["furthestStage"], 15);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Replays, RecordedRun, testing::ValuesIn(ExpectationFiles()),
+                         [](const testing::TestParamInfo<std::string>& info) {
+                             std::string name = info.param;
+                             for (char& c : name) {
+                                 if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
+                             }
+                             return name;
+                         });
+
+TEST(RecordedRuns, ThereAreRecordedRuns) {
+    // An empty or misplaced folder would otherwise pass by running nothing.
+    EXPECT_FALSE(ExpectationFiles().empty()) << "no recorded runs in " << ZQ_REPLAYS_DIR;
+}
+
+}  // namespace
