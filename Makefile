@@ -5,7 +5,7 @@ SAN_BUILD := build-san
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-release test-sanitized bench fuzz clean
+.PHONY: all deps configure build run test test-release test-sanitized bench fuzz soak replays clean
 
 all: build
 
@@ -39,6 +39,22 @@ test-sanitized: deps
 
 bench: build
 	$(BUILD)/bench/zq_bench
+	scripts/timedemo $(BUILD) replays/full-1.txt
+
+# A million frames of random play under AddressSanitizer, every stage in turn; fails on a crash,
+# a sanitizer report or resident memory that grows once every stage has been played. The
+# quarantine of freed memory is kept small so that it does not read as growth.
+SOAK_FRAMES ?= 1000000
+soak: deps
+	CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
+	    -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_BENCH=OFF -DZQ_WERROR=ON
+	cmake --build $(SAN_BUILD) -j $(JOBS) --target zq_soak zq_assets
+	ASAN_OPTIONS=quarantine_size_mb=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
+	    $(SAN_BUILD)/tools/zq_soak --frames $(SOAK_FRAMES)
+
+# Records the runs under replays/ again (only when a rule change is meant to change them).
+replays: build
+	scripts/record-replays $(BUILD)
 
 # Longer fuzzing: FUZZ_SECONDS per target.
 FUZZ_SECONDS ?= 300

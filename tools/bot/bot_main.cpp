@@ -26,7 +26,7 @@
 
 namespace {
 
-constexpr int64_t HashEvery = 30;
+constexpr int64_t HashEvery = 100;
 
 struct Arguments {
     uint32_t seed = 1;
@@ -119,11 +119,13 @@ nlohmann::json Expectation(const Arguments& args, const BotOutcome& outcome, con
     final["hiscore"] = finalDump["saveData"]["hiscore"];
     expect["final"] = final;
     expect["hashEvery"] = HashEvery;
-    nlohmann::json hashes = nlohmann::json::object();
+    // "PASS DIGEST" in pass order, as --hash-trace writes them.
+    nlohmann::json hashes = nlohmann::json::array();
     const int64_t count = static_cast<int64_t>(outcome.hashes.size());
     for (int64_t pass = 1; pass <= count; ++pass) {
         if (pass % HashEvery == 0 || pass == count || pass == outcome.endingPass) {
-            hashes[std::to_string(pass)] = Hex(outcome.hashes[static_cast<size_t>(pass - 1)]);
+            hashes.push_back(std::to_string(pass) + " " +
+                             Hex(outcome.hashes[static_cast<size_t>(pass - 1)]));
         }
     }
     expect["hashes"] = hashes;
