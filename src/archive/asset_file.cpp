@@ -15,6 +15,10 @@
 
 namespace {
 
+// Small enough to stay in the cache between the read and the unscrambling, large enough that the
+// extra read calls cost little.
+constexpr uint64_t UnscramblePiece = uint64_t{256} << 10;
+
 // Bytes read at `offset`, fewer only at the end of the file or on an error.
 uint64_t ReadAt(int fd, uint8_t* buffer, uint64_t size, uint64_t offset) {
     uint64_t done = 0;
@@ -95,9 +99,14 @@ std::unique_ptr<AssetFile> ArchiveOpenMember(Archive* archive, const ArchiveMemb
         if (!packed) return nullptr;
     }
     const uint64_t packedSize = entry.packedSize;
-    if (ReadAt(file->fd, packed.get(), packedSize, file->base) != packedSize) return nullptr;
     const uint64_t position = file->version <= 4 ? file->base : entry.plainSize;
-    ArchiveXor(packed.get(), packedSize, file->key.data(), file->keyLength, position);
+    // Read and unscrambled a piece at a time, so each piece is unscrambled while it is still in
+    // the cache the read left it in rather than in a second pass over memory.
+    for (uint64_t at = 0; at < packedSize; at += UnscramblePiece) {
+        const uint64_t piece = std::min(UnscramblePiece, packedSize - at);
+        if (ReadAt(file->fd, packed.get() + at, piece, file->base + at) != piece) return nullptr;
+        ArchiveXor(packed.get() + at, piece, file->key.data(), file->keyLength, position + at);
+    }
     file->contents.resize(entry.plainSize);
     const int64_t decoded =
         LzDecode(packed.get(), packedSize, file->contents.data(), file->contents.size());

@@ -77,8 +77,8 @@ inline void CopyLiteralBlocks(const uint8_t*& in, const uint8_t* end, uint8_t*& 
 // Stream bytes the bulk loop needs from an element's start: the 32 scanned, and 32 literals from
 // up to 6 bytes further on.
 constexpr size_t BulkInputSlack = 48;
-// Output bytes it needs from an element's start: a match writes at least 64 and up to 15 past its
-// end, then 32 literals follow.
+// Output bytes it needs from an element's start: a match writes at least 32 (64 when it is 16 or
+// more back) and up to 15 past its end, then 32 literals follow.
 constexpr size_t BulkOutputSlack = 96;
 
 // Bit i set where in[i] is the escape byte, for i below 32.
@@ -92,7 +92,7 @@ inline unsigned EscapesAhead(const uint8_t* in, __m128i wanted) {
 // A match of `distance` below 16 repeats a pattern of that period. Its first 16 bytes are
 // written from the source (8 bytes at a time when the period allows, else from the pattern
 // widened in a register), then 16-byte blocks follow from a whole number of periods back, at
-// least 16 bytes away. Writes at least 16 bytes and up to 15 past the end. (The register pattern
+// least 16 bytes away. Writes at least 32 bytes and up to 15 past the end. (The register pattern
 // assumes little-endian order, which every machine with the vector unit has.)
 inline void CopyShortDistance(uint8_t* out, size_t distance, size_t length) {
     // The smallest multiple of each distance that is 16 or more.
@@ -111,7 +111,8 @@ inline void CopyShortDistance(uint8_t* out, size_t distance, size_t length) {
         for (size_t n = 0; n < 16; n += step) std::memcpy(out + n, &pattern, 8);
     }
     const size_t span = Span[distance];
-    for (size_t done = 16; done < length; done += 16) Copy16(out + done, out + done - span);
+    Copy16(out + 16, out + 16 - span);
+    for (size_t done = 32; done < length; done += 16) Copy16(out + done, out + done - span);
 }
 
 // Decodes while both buffers have their slack. Leaves `in` and `out` at the start of an element:
@@ -130,21 +131,20 @@ void DecodeBulk(const uint8_t*& inRef, const uint8_t* end, uint8_t*& outRef,
     static constexpr uint32_t WidthMask[4] = {0xFF, 0xFFFF, 0xFFFFFF, 0};
     const __m128i wanted = _mm_set1_epi8(static_cast<char>(escape));
     for (;;) {
-        // A literal run of any length, up to its escape.
+        // A literal run of any length, up to its escape, 32 bytes at a time.
         for (;;) {
             if (in > inLimit || out > outLimit) goto stop;
-            const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-            const unsigned hits =
-                static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+            const unsigned hits = EscapesAhead(in, wanted);
+            Copy16(out, in);
+            Copy16(out + 16, in + 16);
             if (hits != 0) {
                 const unsigned at = static_cast<unsigned>(__builtin_ctz(hits));
                 in += at;
                 out += at;
                 break;
             }
-            in += 16;
-            out += 16;
+            in += 32;
+            out += 32;
         }
         // Elements, each with the literals after it, while the next escape follows within the
         // 32 bytes scanned.
