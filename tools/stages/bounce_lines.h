@@ -2,7 +2,8 @@
 // somewhere on its line, so a way that has to walk the line from one end to the other, with
 // nowhere to step aside, meets it head-on whatever the timing. Stepping into a line from the side,
 // along part of it and out by another opening works by waiting for the enemy to go by, and so does
-// crossing it.
+// crossing it. All such enemies are judged together: two ways up, each the whole line of a
+// different enemy, leave no way at all, though each enemy taken alone leaves the other open.
 #pragma once
 
 #include <vector>
@@ -22,8 +23,9 @@ struct BounceLine {
 
 BounceLine BounceLineOf(const TileGrid& grid, const EnemySpawn& enemy);
 
-// Every collectible and the goal that the player reaches with no enemies about but not past one
-// bouncing enemy, taken alone. Expects exactly one player start and at least one goal.
+// Every collectible and the goal that the player reaches with no enemies about but not past the
+// bouncing enemies, once for each enemy that stops the player where the part of the map holding
+// it begins. Expects exactly one player start and at least one goal.
 std::vector<Finding> CheckBounceLines(const StageContents& stage);
 
 }  // namespace stages

@@ -81,6 +81,34 @@ TEST(CheckBounceLines, OnlyAWayAlongAWholeLineIsCutOff) {
     }
 }
 
+TEST(CheckBounceLines, AllEnemiesAreJudgedTogether) {
+    const std::string cutOff = ": no way there gets past it along its line";
+    const BounceCase cases[] = {
+        {"two ways up, each the whole line of a different enemy",
+         {"#######", "#..*..#", "#.###.#", "#6###4#", "#.###.#", "#.PG..#", "#######"},
+         {"map: column 1, row 3: enemy of kind 6 cuts off the collectible at column 3, row 1" +
+              cutOff,
+          "map: column 5, row 3: enemy of kind 4 cuts off the collectible at column 3, row 1" +
+              cutOff}},
+        {"the same with a third way up that no enemy walks",
+         {"#######", "#..*..#", "#.#.#.#", "#6#.#4#", "#.#.#.#", "#.PG..#", "#######"},
+         {}},
+        // Between its two tiles the kind 3 touches the player wherever it is; that place is also
+        // the kind 4's ground, which must not hide the other there. Only the one that turns the
+        // player back is named.
+        {"a two-tile line whose middle another enemy's ground covers",
+         {"#######", "###*###", "##43###", "#P.####", "#G.####", "#######"},
+         {"map: column 3, row 2: enemy of kind 3 cuts off the collectible at column 3, row 1" +
+          cutOff}},
+        {"crossing lines, each a place to step aside from the other",
+         {"#######", "###*###", "###4###", "#3....#", "###.###", "#P...G#", "#######"},
+         {}},
+    };
+    for (const BounceCase& c : cases) {
+        EXPECT_EQ(BounceOf(c.rows), c.expected) << c.what;
+    }
+}
+
 TEST(CheckBounceLines, BlocksOpenOnlyWithAPickaxeForEach) {
     // The second way round runs through a block; the pickaxe below it opens it.
     EXPECT_THAT(BounceOf({"#####", "#*..#", "#B#.#", "#.#4#", "#k#.#", "#PG.#", "#####"}),
@@ -112,6 +140,10 @@ TEST(CheckBounceLines, AHugeMapIsGivenUpOn) {
     grid.At(1, 1) = TilePlayer;
     grid.At(2, 1) = TileGoal;
     grid.At(5, 5) = EnemyTiles[2];
+    // One long line is followed only where it can touch the player, which a map this size
+    // affords; a second beside it multiplies the points of both wherever they meet.
+    EXPECT_THAT(Messages(CheckBounceLines(ReadContents(grid))), IsEmpty());
+    grid.At(5, 6) = EnemyTiles[2];
     EXPECT_THAT(Messages(CheckBounceLines(ReadContents(grid))),
                 ElementsAre(HasSubstr("gave up following the enemy of kind 3 round its line")));
 }
