@@ -21,6 +21,8 @@ constexpr size_t LzMaxDistance = size_t{1} << 24;
 int64_t LzDecode(const uint8_t* stream, size_t streamBytes, uint8_t* destination, size_t capacity);
 
 // The whole stream for `size` bytes of data. The escape byte is the data's rarest byte and the
-// parse is the cheapest one the matches found allow (costs in this form do not depend on what
-// came before, so a forward pass of shortest paths is exact for the candidates it sees).
+// parse is the cheapest one the matches found allow, counting each reference's decoding time as
+// well as its bytes, so references that save only a few bytes are left as literals (costs in
+// this form do not depend on what came before, so a forward pass of shortest paths is exact for
+// the candidates it sees).
 std::vector<uint8_t> LzEncode(const uint8_t* data, size_t size);

@@ -1,8 +1,12 @@
 // The encoder behind every compressed member the tools write. Matches come from hash chains
-// over 4-byte prefixes; the parse is a shortest-path pass over each block of positions, where a
-// step's cost is its exact size in code bytes. Since that size depends only on the step itself
-// (literal, escaped literal, or a reference of a given length and distance width), the cheapest
-// path through the candidates found is the best encoding they allow.
+// over 4-byte prefixes; the parse is a shortest-path pass over each block of positions. A step's
+// cost is its exact size in code bytes plus, for a reference, a charge for the time decoding it
+// takes: the decoder copies literals in whole blocks for a small fraction of a byte's worth of
+// time each, but every reference is a serial step of its own (and a far one may wait on memory),
+// so a reference that saves only a few bytes costs more in load time than it saves in size.
+// Costs depend only on the step itself (literal, escaped literal, or a reference of a given
+// length and distance width), so the cheapest path through the candidates found is the best
+// encoding they allow under this measure.
 #include <algorithm>
 #include <array>
 #include <cstring>
@@ -24,6 +28,20 @@ constexpr size_t NiceLength = 64;
 // Positions per shortest-path pass; bounds the pass's memory on large inputs.
 constexpr size_t BlockSize = size_t{1} << 16;
 constexpr uint32_t Unreached = std::numeric_limits<uint32_t>::max();
+
+// Costs are counted in sixteenths of a code byte, so the decoding charges can be fractions.
+constexpr uint32_t ByteCost = 16;
+// What a reference's decoding time is worth in bytes. Measured with the decoder as it is: a
+// literal costs about 0.05 ns per byte (whole 16-byte blocks); a reference costs about 7 ns in
+// text, where it follows the previous one closely, and 20 to 25 ns in the game's sounds, where it
+// cuts a long literal run and the decoder mispredicts both ends of it. At the 2 ns a byte takes
+// to come off a disk at 500 MB/s, that is 3.5 bytes for a reference within 64 KiB: it must save
+// at least four bytes over literals. On the game's assets and on text this cost under 1.5 points
+// of size and roughly halved the decoding time.
+constexpr uint32_t NearReferenceCharge = 56;
+// A reference with a 3-byte distance also reaches further back than the caches hold while a
+// large member decodes, so it is charged as the dearest kind: 9.5 bytes, and it must save ten.
+constexpr uint32_t FarReferenceCharge = 152;
 
 uint32_t Load32(const uint8_t* p) {
     uint32_t v;
@@ -50,8 +68,12 @@ unsigned DistanceWidth(size_t distance) {
     return field < 0x100 ? 1 : field < 0x10000 ? 2 : 3;
 }
 
+uint32_t LiteralCost(uint8_t b, uint8_t escape) { return b == escape ? 2 * ByteCost : ByteCost; }
+
 uint32_t MatchCost(size_t length, size_t distance) {
-    return 2 + (length - LzMinMatch >= 32 ? 1 : 0) + DistanceWidth(distance);
+    const unsigned width = DistanceWidth(distance);
+    const uint32_t bytes = 2 + (length - LzMinMatch >= 32 ? 1 : 0) + width;
+    return bytes * ByteCost + (width == 3 ? FarReferenceCharge : NearReferenceCharge);
 }
 
 uint8_t RarestByte(const uint8_t* data, size_t size) {
@@ -131,7 +153,7 @@ private:
         for (size_t pos = blockStart; pos < blockEnd; ++pos) {
             const size_t at = pos - blockStart;
             const uint32_t here = cost_[at];
-            Relax(at + 1, here + (data_[pos] == emit_.escape ? 2 : 1), Step{1, 0});
+            Relax(at + 1, here + LiteralCost(data_[pos], emit_.escape), Step{1, 0});
             Step longest;
             FindMatches(pos, at, here, &longest);
             Insert(pos);

@@ -289,4 +289,39 @@ TEST(LzEncodeTest, ParsesAsCheaplyAsTheFormAllows) {
     EXPECT_LT(LzEncode(text.data(), text.size()).size(), text.size() * 2 / 5);
 }
 
+TEST(LzEncodeTest, ReferencesMustSaveMoreThanTheirDecodingCosts) {
+    // Noise without the byte 0, which becomes the escape and never needs escaping, so every byte
+    // left as a literal costs exactly one code byte; one span of it repeated at a distance.
+    struct Case {
+        const char* what;
+        size_t distance;
+        size_t length;
+        size_t referenceBytes;  // 0: left as literals
+    };
+    const std::vector<Case> cases = {
+        {"near, saves 2 bytes", 100, 5, 0},
+        {"near, saves 5 bytes", 100, 8, 3},
+        {"near, 2-byte distance, saves 4 bytes", 3000, 8, 4},
+        {"far, saves 3 bytes", 100000, 8, 0},
+        {"far, saves 9 bytes", 100000, 14, 0},
+        {"far, saves 15 bytes", 100000, 20, 5},
+    };
+    for (const Case& c : cases) {
+        std::mt19937 random(5);
+        Bytes data(150000);
+        for (uint8_t& b : data) b = static_cast<uint8_t>(1 + random() % 255);
+        const size_t at = 120000;
+        std::copy(data.begin() + (at - c.distance), data.begin() + (at - c.distance + c.length),
+                  data.begin() + at);
+        const Bytes stream = LzEncode(data.data(), data.size());
+        const size_t expected =
+            9 + data.size() - (c.referenceBytes == 0 ? 0 : c.length - c.referenceBytes);
+        EXPECT_EQ(stream.size(), expected) << c.what;
+        Bytes out(data.size());
+        ASSERT_EQ(LzDecode(stream.data(), stream.size(), out.data(), out.size()),
+                  static_cast<int64_t>(data.size()));
+        EXPECT_EQ(out, data) << c.what;
+    }
+}
+
 }  // namespace
