@@ -2,15 +2,17 @@
 // the same data compressed at zlib's best ratio and beside memcpy of the output size, on the
 // game's own assets and on a larger mixed corpus (the assets, the game's executable and text);
 // our compressed size beside zlib -9's; and the boot frame's asset loads from the archives
-// against the same loads from the plain folders. A summary of the ratios prints at exit.
+// against the same loads from the plain folders. Each runs several times; a summary of the
+// medians, set against the goals, prints at exit.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 #include <unistd.h>
 #include <zlib.h>
 
 #include <algorithm>
-#include <ctime>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -27,7 +29,9 @@ using Bytes = std::vector<uint8_t>;
 
 const char* const AssetFolders[] = {"grp_t", "se_t", "map_t", "adt_t"};
 
-fs::path GameDir() { return fs::canonical("/proc/self/exe").parent_path().parent_path() / "game"; }
+fs::path GameDir() {
+    return fs::canonical("/proc/self/exe").parent_path().parent_path() / "game";
+}
 
 Bytes ReadFileBytes(const fs::path& path) {
     std::ifstream in(path, std::ios::binary);
@@ -115,34 +119,67 @@ const Corpus& MixedCorpus() {
     return corpus;
 }
 
-const Corpus& CorpusFor(int which) { return which == 0 ? GameCorpus() : MixedCorpus(); }
-const char* CorpusName(int which) { return which == 0 ? "game" : "mixed"; }
+const Corpus& CorpusFor(int which) {
+    return which == 0 ? GameCorpus() : MixedCorpus();
+}
+const char* CorpusName(int which) {
+    return which == 0 ? "game" : "mixed";
+}
 
-// Nanoseconds per iteration of each timed benchmark, for the summary.
-std::map<std::string, double>& Times() {
-    static auto* times = new std::map<std::string, double>;
+// Repetitions of each benchmark: the machine is shared, so one run can be slowed by another
+// process's build; the summary takes the median.
+constexpr int Repetitions = 5;
+
+// Nanoseconds per iteration of each run of each timed benchmark, for the summary.
+std::map<std::string, std::vector<double>>& Times() {
+    static auto* times = new std::map<std::string, std::vector<double>>;
     return *times;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    const size_t n = v.size();
+    return n % 2 == 1 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+double CpuNanoseconds() {
+    // CPU time, as the other benchmarks report: the machine is shared.
+    timespec now;
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+    return now.tv_sec * 1e9 + now.tv_nsec;
 }
 
 template <typename Body>
 void Timed(benchmark::State& state, const std::string& name, Body body) {
-    // CPU time, as the other benchmarks report: the machine is shared.
-    timespec start, stop;
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &start);
+    const double start = CpuNanoseconds();
     for (auto _ : state) body();
-    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &stop);
-    const double ns = (stop.tv_sec - start.tv_sec) * 1e9 + (stop.tv_nsec - start.tv_nsec);
-    if (state.iterations() > 0) Times()[name] = ns / static_cast<double>(state.iterations());
+    const double ns = CpuNanoseconds() - start;
+    if (state.iterations() > 0)
+        Times()[name].push_back(ns / static_cast<double>(state.iterations()));
+}
+
+bool DecodeAll(const Corpus& corpus, Bytes* out) {
+    bool ok = true;
+    for (const Member& m : corpus.members) {
+        ok = LzDecode(m.lz.data(), m.lz.size(), out->data(), out->size()) >= 0 && ok;
+        benchmark::DoNotOptimize(out->data());
+    }
+    return ok;
+}
+
+void CopyAll(const Corpus& corpus, Bytes* out) {
+    for (const Member& m : corpus.members) {
+        std::memcpy(out->data(), m.plain.data(), m.plain.size());
+        benchmark::DoNotOptimize(out->data());
+        benchmark::ClobberMemory();
+    }
 }
 
 void LzDecodeBench(benchmark::State& state) {
     const Corpus& corpus = CorpusFor(static_cast<int>(state.range(0)));
     Bytes out(size_t{1} << 24);
     Timed(state, std::string("lz/") + CorpusName(static_cast<int>(state.range(0))), [&] {
-        for (const Member& m : corpus.members) {
-            if (LzDecode(m.lz.data(), m.lz.size(), out.data(), out.size()) < 0) state.SkipWithError("decode failed");
-            benchmark::DoNotOptimize(out.data());
-        }
+        if (!DecodeAll(corpus, &out)) state.SkipWithError("decode failed");
     });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.plainBytes));
 }
@@ -153,7 +190,8 @@ void InflateBench(benchmark::State& state) {
     Timed(state, std::string("inflate/") + CorpusName(static_cast<int>(state.range(0))), [&] {
         for (const Member& m : corpus.members) {
             uLongf size = out.size();
-            if (uncompress(out.data(), &size, m.zlib.data(), m.zlib.size()) != Z_OK) state.SkipWithError("inflate failed");
+            if (uncompress(out.data(), &size, m.zlib.data(), m.zlib.size()) != Z_OK)
+                state.SkipWithError("inflate failed");
             benchmark::DoNotOptimize(out.data());
         }
     });
@@ -163,30 +201,26 @@ void InflateBench(benchmark::State& state) {
 void MemcpyBench(benchmark::State& state) {
     const Corpus& corpus = CorpusFor(static_cast<int>(state.range(0)));
     Bytes out(size_t{1} << 24);
-    Timed(state, std::string("memcpy/") + CorpusName(static_cast<int>(state.range(0))), [&] {
-        for (const Member& m : corpus.members) {
-            std::memcpy(out.data(), m.plain.data(), m.plain.size());
-            benchmark::DoNotOptimize(out.data());
-            benchmark::ClobberMemory();
-        }
-    });
+    Timed(state, std::string("memcpy/") + CorpusName(static_cast<int>(state.range(0))),
+          [&] { CopyAll(corpus, &out); });
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * corpus.plainBytes));
 }
 
-// Every asset of the game loaded the way the boot frame loads it: pictures decoded, sounds
-// parsed, the rest read through the file handles.
-void BootLoadBench(benchmark::State& state) {
-    const bool archives = state.range(0) != 0;
-    const fs::path previous = fs::current_path();
-    fs::current_path(GameDir());
+// The boot frame's loads: every asset of the game loaded the way the boot frame loads it,
+// pictures decoded, sounds parsed, the rest read through the file handles.
+struct BootLoads {
     std::vector<std::string> paths;
-    for (const fs::path& file : AssetFiles()) {
-        paths.push_back(file.parent_path().filename().string() + "/" + file.filename().string());
-    }
-    if (archives && !fs::exists("se_t.dat")) state.SkipWithError("no archives in the game folder");
-    plat::SelectBackend(plat::Backend::Headless);
     Bytes buffer;
-    Timed(state, archives ? "boot/archives" : "boot/plain", [&] {
+
+    BootLoads() {
+        for (const fs::path& file : AssetFiles()) {
+            paths.push_back(file.parent_path().filename().string() + "/" +
+                            file.filename().string());
+        }
+        plat::SelectBackend(plat::Backend::Headless);
+    }
+
+    void Run(bool archives) {
         plat::InitPlatform();
         plat::EnableArchives(archives ? 1 : 0);
         plat::SetArchiveExtension("dat");
@@ -198,47 +232,137 @@ void BootLoadBench(benchmark::State& state) {
             } else if (ext == ".wav") {
                 plat::LoadSound(path.c_str(), 1, -1);
             } else {
-                buffer.resize(static_cast<size_t>(std::max<int64_t>(plat::FileSize(path.c_str()), 0)));
+                buffer.resize(
+                    static_cast<size_t>(std::max<int64_t>(plat::FileSize(path.c_str()), 0)));
                 const int handle = plat::OpenFile(path.c_str(), 0);
                 plat::ReadFile(buffer.data(), static_cast<int64_t>(buffer.size()), handle);
                 plat::CloseFile(handle);
             }
         }
         plat::EndPlatform();
-    });
-    plat::EnableArchives(0);
-    fs::current_path(previous);
+    }
+};
+
+// Runs in the game folder, where the asset folders and their archives are.
+struct InGameFolder {
+    fs::path previous = fs::current_path();
+    InGameFolder() { fs::current_path(GameDir()); }
+    ~InGameFolder() {
+        plat::EnableArchives(0);
+        fs::current_path(previous);
+    }
+};
+
+void BootLoadBench(benchmark::State& state) {
+    const bool archives = state.range(0) != 0;
+    InGameFolder folder;
+    if (archives && !fs::exists("se_t.dat")) state.SkipWithError("no archives in the game folder");
+    BootLoads loads;
+    Timed(state, archives ? "boot/archives" : "boot/plain", [&] { loads.Run(archives); });
 }
 
-BENCHMARK(LzDecodeBench)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(InflateBench)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(MemcpyBench)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BootLoadBench)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+// The boot goal's ratio comes from paired rounds: each round loads from the archives and from the
+// folders back to back, which goes first alternating, so a change in the machine's load between
+// two separate benchmarks cannot tilt it. The summary takes the median of the rounds' ratios.
+// (LzDecode and memcpy are not paired: each would run on caches the other just emptied, which
+// slows memcpy more than it slows LzDecode, so their ratio comes from the separate medians.)
+std::vector<double>& BootRatios() {
+    static auto* ratios = new std::vector<double>;
+    return *ratios;
+}
 
-// Prints after the run, whatever filter chose what ran.
+void BootArchivesVsPlainBench(benchmark::State& state) {
+    InGameFolder folder;
+    if (!fs::exists("se_t.dat")) state.SkipWithError("no archives in the game folder");
+    BootLoads loads;
+    bool archivesFirst = true;
+    for (auto _ : state) {
+        double archives = 0, plain = 0;
+        for (const bool fromArchives : {archivesFirst, !archivesFirst}) {
+            const double start = CpuNanoseconds();
+            loads.Run(fromArchives);
+            (fromArchives ? archives : plain) = CpuNanoseconds() - start;
+        }
+        archivesFirst = !archivesFirst;
+        if (plain > 0) BootRatios().push_back(archives / plain);
+    }
+}
+
+BENCHMARK(LzDecodeBench)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(Repetitions)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(InflateBench)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(Repetitions)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(MemcpyBench)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(Repetitions)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BootLoadBench)
+    ->Arg(0)
+    ->Arg(1)
+    ->Unit(benchmark::kMillisecond)
+    ->Repetitions(Repetitions)
+    ->DisplayAggregatesOnly(true);
+BENCHMARK(BootArchivesVsPlainBench)->Unit(benchmark::kMillisecond)->MinTime(2);
+
+// Prints after the run, whatever filter chose what ran. The boot goal's figure is the paired
+// rounds' median when those ran, else the ratio of the separate benchmarks' medians.
 struct Summary {
     ~Summary() {
-        const auto& t = Times();
-        auto ratio = [&](const std::string& a, const std::string& b) {
-            const auto x = t.find(a), y = t.find(b);
+        std::map<std::string, double> t;
+        for (const auto& [name, runs] : Times()) t[name] = Median(runs);
+        if (t.empty() && BootRatios().empty()) return;
+        auto ratio = [&](const std::string& over, const std::string& under) {
+            const auto x = t.find(over), y = t.find(under);
             return x == t.end() || y == t.end() || y->second <= 0 ? -1.0 : x->second / y->second;
         };
-        if (t.empty()) return;
-        std::printf("\narchives (goals: inflate/LzDecode >= 4, memcpy/LzDecode >= 0.2, boot <= 1.3)\n");
+        auto line = [](const char* what, double value, const char* goal, bool met) {
+            if (value >= 0)
+                std::printf("    %-34s %7.3f  (goal %s)  %s\n", what, value, goal,
+                            met ? "met" : "NOT met");
+        };
+        double load[3] = {-1, -1, -1};
+        getloadavg(load, 3);
+        std::printf(
+            "\narchives: CPU time; medians of %d runs (for the boot goal, of paired rounds); "
+            "load average %.2f at the end\n",
+            Repetitions, load[0]);
         for (int which : {0, 1}) {
             const std::string name = CorpusName(which);
-            if (!t.count("lz/" + name)) continue;
+            const double vsMemcpy = ratio("memcpy/" + name, "lz/" + name);
+            const double vsInflate = ratio("inflate/" + name, "lz/" + name);
+            if (vsMemcpy < 0 && vsInflate < 0) continue;
             const Corpus& c = CorpusFor(which);
-            std::printf("  %-5s %6.1f MiB: inflate/LzDecode %5.2f  memcpy/LzDecode %5.3f  "
-                        "size: ours %5.1f%%  zlib -9 %5.1f%%\n",
-                        name.c_str(), c.plainBytes / 1048576.0, ratio("inflate/" + name, "lz/" + name),
-                        ratio("memcpy/" + name, "lz/" + name), 100.0 * c.lzBytes / c.plainBytes,
-                        100.0 * c.zlibBytes / c.plainBytes);
+            const double mib = c.plainBytes / 1048576.0;
+            std::printf("  %s, %.1f MiB: size ours %.1f%%, zlib -9 %.1f%%", name.c_str(), mib,
+                        100.0 * c.lzBytes / c.plainBytes, 100.0 * c.zlibBytes / c.plainBytes);
+            if (t.count("lz/" + name))
+                std::printf("; LzDecode %.0f MiB/s", mib / (t.at("lz/" + name) / 1e9));
+            if (t.count("memcpy/" + name))
+                std::printf(", memcpy %.0f MiB/s", mib / (t.at("memcpy/" + name) / 1e9));
+            std::printf("\n");
+            line("LzDecode speed / memcpy's", vsMemcpy, ">= 0.2", vsMemcpy >= 0.2);
+            line("LzDecode speed / inflate's", vsInflate, ">= 4", vsInflate >= 4);
         }
-        if (t.count("boot/archives") && t.count("boot/plain")) {
-            std::printf("  boot frame: archives %.2f ms, plain %.2f ms, archives/plain %.2f\n",
-                        t.at("boot/archives") / 1e6, t.at("boot/plain") / 1e6,
-                        ratio("boot/archives", "boot/plain"));
+        const double boot =
+            BootRatios().empty() ? ratio("boot/archives", "boot/plain") : Median(BootRatios());
+        if (boot >= 0) {
+            std::printf("  boot frame");
+            if (t.count("boot/archives") && t.count("boot/plain")) {
+                std::printf(": archives %.2f ms, plain folders %.2f ms",
+                            t.at("boot/archives") / 1e6, t.at("boot/plain") / 1e6);
+            }
+            std::printf("\n");
+            line("time from archives / from folders", boot, "<= 1.3", boot <= 1.3);
         }
     }
 } summary;

@@ -216,7 +216,8 @@ TEST(LzDecodeTest, DamageFarFromEitherEndIsFound) {
     const std::vector<Case> cases = {
         {"reference before the start", Stream(1504, 0xFF, with({0xFF, 0x01, 0xE8, 0x03}, after))},
         {"distance width 3", Stream(1504, 0xFF, with({0xFF, 0x03, 0, 0, 0, 0}, after))},
-        {"reference past the plain length", Stream(1200, 0xFF, with({0xFF, 0xFC, 0xFF, 0x00}, after))},
+        {"reference past the plain length",
+         Stream(1200, 0xFF, with({0xFF, 0xFC, 0xFF, 0x00}, after))},
         {"literals past the plain length", Stream(1400, 0xFF, with({}, after))},
         {"stops short of the plain length", Stream(2000, 0xFF, with({}, after))},
     };
