@@ -90,6 +90,39 @@ TEST_P(RoundTripTest, EveryMemberReadsBackWholeAndInPieces) {
 INSTANTIATE_TEST_SUITE_P(Versions, RoundTripTest,
                          ::testing::Combine(::testing::Range(1, 8), ::testing::Bool()));
 
+TEST_F(ArchiveFolderTest, CompressedMembersOfMoreThanOneReadPiece) {
+    // Random 64-byte blocks, each twice: about 1 MiB that packs to about half, so the packed
+    // bytes are read and unscrambled in several pieces, each from its own key position (the
+    // file offset up to version 4, the plain size plus the offset after; with the 12-byte key a
+    // piece that started from the wrong position would come out garbled).
+    std::mt19937 random(9);
+    std::vector<uint8_t> data;
+    while (data.size() < (size_t{1} << 20)) {
+        uint8_t block[64];
+        for (uint8_t& b : block) b = static_cast<uint8_t>(random());
+        data.insert(data.end(), block, block + 64);
+        data.insert(data.end(), block, block + 64);
+    }
+    for (const int version : {4, 7}) {
+        ArchiveWriteOptions options;
+        options.version = version;
+        options.keyString = "Zq7rTm4K";
+        // A small member first, so the large one does not start at the data area's start.
+        Pack("big.dat", {{"a.txt", BytesOf("first")}, {"big.bin", data}}, options);
+        ArchiveSystem system;
+        system.keyString = "Zq7rTm4K";
+        Archive* archive = ArchiveOpen(&system, "big.dat");
+        ASSERT_NE(archive, nullptr);
+        ArchiveMember member;
+        ASSERT_TRUE(ArchiveFind(*archive, "big.bin", &member));
+        EXPECT_GT(member.entry.packedSize, 2 * (uint64_t{1} << 18)) << version;
+        EXPECT_LT(member.entry.packedSize, data.size()) << version;
+        std::unique_ptr<AssetFile> open = ArchiveOpenMember(archive, member);
+        ASSERT_TRUE(open) << version;
+        EXPECT_EQ(ReadAll(open.get()), data) << version;
+    }
+}
+
 TEST(ArchiveNamesTest, RecordsPadToWholeUnitsWithAtLeastOneZeroByte) {
     const struct {
         std::string name;
