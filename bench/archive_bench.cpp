@@ -266,9 +266,12 @@ void BootLoadBench(benchmark::State& state) {
 // two separate benchmarks cannot tilt it. The summary takes the median of the rounds' ratios.
 // (LzDecode and memcpy are not paired: each would run on caches the other just emptied, which
 // slows memcpy more than it slows LzDecode, so their ratio comes from the separate medians.)
-std::vector<double>& BootRatios() {
-    static auto* ratios = new std::vector<double>;
-    return *ratios;
+struct BootRounds {
+    std::vector<double> archives, plain, ratios;  // one of each per round
+};
+BootRounds& PairedBoot() {
+    static auto* rounds = new BootRounds;
+    return *rounds;
 }
 
 void BootArchivesVsPlainBench(benchmark::State& state) {
@@ -284,7 +287,10 @@ void BootArchivesVsPlainBench(benchmark::State& state) {
             (fromArchives ? archives : plain) = CpuNanoseconds() - start;
         }
         archivesFirst = !archivesFirst;
-        if (plain > 0) BootRatios().push_back(archives / plain);
+        if (plain <= 0) continue;
+        PairedBoot().archives.push_back(archives);
+        PairedBoot().plain.push_back(plain);
+        PairedBoot().ratios.push_back(archives / plain);
     }
 }
 
@@ -320,7 +326,7 @@ struct Summary {
     ~Summary() {
         std::map<std::string, double> t;
         for (const auto& [name, runs] : Times()) t[name] = Median(runs);
-        if (t.empty() && BootRatios().empty()) return;
+        if (t.empty() && PairedBoot().ratios.empty()) return;
         auto ratio = [&](const std::string& over, const std::string& under) {
             const auto x = t.find(over), y = t.find(under);
             return x == t.end() || y == t.end() || y->second <= 0 ? -1.0 : x->second / y->second;
@@ -353,15 +359,14 @@ struct Summary {
             line("LzDecode speed / memcpy's", vsMemcpy, ">= 0.2", vsMemcpy >= 0.2);
             line("LzDecode speed / inflate's", vsInflate, ">= 4", vsInflate >= 4);
         }
-        const double boot =
-            BootRatios().empty() ? ratio("boot/archives", "boot/plain") : Median(BootRatios());
+        const BootRounds& rounds = PairedBoot();
+        const bool paired = !rounds.ratios.empty();
+        const double boot = paired ? Median(rounds.ratios) : ratio("boot/archives", "boot/plain");
         if (boot >= 0) {
-            std::printf("  boot frame");
-            if (t.count("boot/archives") && t.count("boot/plain")) {
-                std::printf(": archives %.2f ms, plain folders %.2f ms",
-                            t.at("boot/archives") / 1e6, t.at("boot/plain") / 1e6);
-            }
-            std::printf("\n");
+            const double archives = paired ? Median(rounds.archives) : t.at("boot/archives");
+            const double plain = paired ? Median(rounds.plain) : t.at("boot/plain");
+            std::printf("  boot frame%s: archives %.2f ms, plain folders %.2f ms\n",
+                        paired ? ", paired rounds" : "", archives / 1e6, plain / 1e6);
             line("time from archives / from folders", boot, "<= 1.3", boot <= 1.3);
         }
     }
