@@ -7,7 +7,9 @@
 #include "core/frame_loop.h"
 #include "core/options.h"
 #include "core/state_dump.h"
+#include "core/task_names.h"
 #include "flow/game_hooks_install.h"
+#include "flow/game_state.h"
 #include "flow/game_state_hash.h"
 #include "flow/scene.h"
 #include "platform/platform.h"
@@ -18,8 +20,11 @@ namespace {
 RunOptions options;
 std::FILE* hashTrace = nullptr;
 
+// The scene and stage after the digest make a trace readable where two runs part.
 void WriteHashLine() {
-    std::fprintf(hashTrace, "%" PRId64 " %016" PRIx64 "\n", frameLoop.passesRun, GameStateHash());
+    const char* scene = frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
+    std::fprintf(hashTrace, "%" PRId64 " %016" PRIx64 " %s %d\n", frameLoop.passesRun,
+                 GameStateHash(), scene, game.stage);
 }
 
 // The game as it stood at the end of the last pass, before teardown removes the stage.

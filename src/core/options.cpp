@@ -25,7 +25,7 @@ const char* OptionsUsage() {
            "  --play FILE         take every frame's input from a replay\n"
            "  --dump-state FILE   at exit, write the game's state as JSON ('-': standard output)\n"
            "  --screenshot FILE   at exit, write the 320x240 picture as a PNG\n"
-           "  --hash-trace FILE   write every pass's number and state digest, a line each\n"
+           "  --hash-trace FILE   after every pass, a line: pass, state digest, scene, stage\n"
            "  --timedemo FILE     play a replay headless as fast as possible; print frames,\n"
            "                      seconds and frames per second\n"
            "  --help              show this\n";

@@ -38,12 +38,26 @@ json ReadJson(const fs::path& path) {
     return json::parse(in, nullptr, false);
 }
 
-std::map<int64_t, std::string> ReadTrace(const std::string& text) {
-    std::map<int64_t, std::string> trace;
-    std::istringstream in(text);
-    int64_t pass;
+struct TraceLine {
     std::string hash;
-    while (in >> pass >> hash) trace[pass] = hash;
+    std::string scene;
+    int stage = 0;
+};
+
+// Lines of "PASS DIGEST [SCENE STAGE]".
+std::map<int64_t, TraceLine> ReadTrace(const std::string& text) {
+    std::map<int64_t, TraceLine> trace;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        std::istringstream fields(line);
+        int64_t pass;
+        TraceLine entry;
+        if (fields >> pass >> entry.hash) {
+            fields >> entry.scene >> entry.stage;
+            trace[pass] = entry;
+        }
+    }
     return trace;
 }
 
@@ -66,16 +80,16 @@ TEST_P(RecordedRun, EndsWhereItWasRecorded) {
 
     // The digests at the checkpoints, in order: the first that differs bounds where the run left
     // its recording (trace.txt of a local run has every pass, to narrow it down further).
-    const std::map<int64_t, std::string> trace = ReadTrace(folder.ReadFile("trace.txt"));
-    std::map<int64_t, std::string> checkpoints;
+    const std::map<int64_t, TraceLine> trace = ReadTrace(folder.ReadFile("trace.txt"));
+    std::map<int64_t, TraceLine> checkpoints;
     for (const auto& line : expect.at("hashes")) {
-        const std::map<int64_t, std::string> one = ReadTrace(line.get<std::string>());
+        const std::map<int64_t, TraceLine> one = ReadTrace(line.get<std::string>());
         checkpoints.insert(one.begin(), one.end());
     }
     int64_t lastGood = 0;
-    for (const auto& [pass, hash] : checkpoints) {
+    for (const auto& [pass, expected] : checkpoints) {
         const auto found = trace.find(pass);
-        ASSERT_TRUE(found != trace.end() && found->second == hash)
+        ASSERT_TRUE(found != trace.end() && found->second.hash == expected.hash)
             << GetParam() << ": the run first differs from its recording after pass " << lastGood
             << " and by pass " << pass;
         lastGood = pass;
@@ -90,15 +104,13 @@ TEST_P(RecordedRun, EndsWhereItWasRecorded) {
 
     // A whole run shows the ending at the pass it says.
     if (expect.contains("endingPass")) {
-        testsupport::GameFolder again;
-        const int64_t ending = expect.at("endingPass").get<int64_t>();
-        const testsupport::GameRun toEnding =
-            again.Run(common + " --frames " + std::to_string(ending) + " --dump-state dump.json");
-        ASSERT_EQ(toEnding.exitCode, 0) << toEnding.err;
-        const json atEnding = json::parse(again.ReadFile("dump.json"), nullptr, false);
-        EXPECT_EQ(atEnding["scene"], "EndingRun");
-        EXPECT_EQ(atEnding["stage"], 15);
-        EXPECT_EQ(atEnding["saveData"]["furthestStage"], 15);
+        const auto ending = trace.find(expect.at("endingPass").get<int64_t>());
+        ASSERT_NE(ending, trace.end());
+        EXPECT_EQ(ending->second.scene, "EndingRun");
+        EXPECT_EQ(ending->second.stage, 15);
+        const auto before = trace.find(ending->first - 1);
+        ASSERT_NE(before, trace.end());
+        EXPECT_NE(before->second.scene, "EndingRun");
     }
 }
 
