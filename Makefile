@@ -42,15 +42,18 @@ bench: build
 	scripts/timedemo $(BUILD) replays/full-1.txt
 
 # A million frames of random play under AddressSanitizer, every stage in turn; fails on a crash,
-# a sanitizer report or resident memory that grows once every stage has been played. The
-# quarantine of freed memory is kept small so that it does not read as growth.
+# a sanitizer report or resident memory that grows once every stage has been played. The soak
+# program is built optimised (its own build folder) so the million frames take minutes, not half
+# an hour, and plays the release build's assets. The quarantine of freed memory is kept small so
+# that it does not read as growth.
+SOAK_BUILD := build-soak
 SOAK_FRAMES ?= 1000000
-soak: deps
-	CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	    -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_BENCH=OFF -DZQ_WERROR=ON
-	cmake --build $(SAN_BUILD) -j $(JOBS) --target zq_soak zq_assets
+soak: build
+	CC=clang CXX=clang++ cmake -S . -B $(SOAK_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DZQ_SANITIZE=ON -DZQ_FUZZ=OFF -DZQ_BENCH=OFF -DZQ_CONTENT=OFF -DZQ_WERROR=ON
+	cmake --build $(SOAK_BUILD) -j $(JOBS) --target zq_soak
 	ASAN_OPTIONS=quarantine_size_mb=1:halt_on_error=1 UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1 \
-	    $(SAN_BUILD)/tools/zq_soak --frames $(SOAK_FRAMES)
+	    $(SOAK_BUILD)/tools/zq_soak --frames $(SOAK_FRAMES) --game $(BUILD)/game
 
 # Records the runs under replays/ again (only when a rule change is meant to change them).
 replays: build
@@ -65,4 +68,4 @@ fuzz: deps
 	ZQ_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(SAN_BUILD) -L fuzz --output-on-failure
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD)
