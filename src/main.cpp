@@ -78,6 +78,8 @@ int main(int argc, char** argv) {
     // A timedemo is the replay and nothing after it.
     int64_t replayPasses = 0;
     for (const plat::ReplayStep& step : replay.steps) replayPasses += step.count;
+    // Only the state dump reads the log of sounds played.
+    plat::SetSoundLogging(!options.dumpStatePath.empty());
     plat::SeedRandom(seed);
     if (!options.recordPath.empty()) plat::StartRecording(seed);
     plat::SelectBackend(options.headless ? plat::Backend::Headless : plat::Backend::Sdl);

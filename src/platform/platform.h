@@ -127,8 +127,11 @@ struct SoundEvent {
     bool play;      // false: stop
     int playType;   // for play
 };
-// Every play and stop since start-up, in order.
+// Every play and stop since start-up (or since logging was last turned on), in order.
 const std::vector<SoundEvent>& SoundEvents();
+// The log is on from start-up. A game that will not dump its state turns it off, so hours of
+// play do not grow it.
+void SetSoundLogging(bool on);
 
 // ---- Input ----
 

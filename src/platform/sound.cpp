@@ -18,6 +18,7 @@ struct Sound {
 
 std::vector<Sound> sounds;
 std::vector<SoundEvent> events;
+bool logging = true;
 
 bool LooksLikeWav(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
@@ -47,7 +48,7 @@ int LoadSound(const char* path, int buffers, int /*volume*/) {
 
 int PlaySound(int sound, int playType, int /*fromStart*/) {
     if (!Known(sound)) return -1;
-    events.push_back({detail::CurrentPass(), sound, true, playType});
+    if (logging) events.push_back({detail::CurrentPass(), sound, true, playType});
     detail::AudioDevice* device = Device();
     if (device && sounds[sound].deviceId >= 0) device->Play(sounds[sound].deviceId, playType == 3);
     return 0;
@@ -55,13 +56,18 @@ int PlaySound(int sound, int playType, int /*fromStart*/) {
 
 int StopSound(int sound) {
     if (!Known(sound)) return -1;
-    events.push_back({detail::CurrentPass(), sound, false, 0});
+    if (logging) events.push_back({detail::CurrentPass(), sound, false, 0});
     detail::AudioDevice* device = Device();
     if (device && sounds[sound].deviceId >= 0) device->Stop(sounds[sound].deviceId);
     return 0;
 }
 
 const std::vector<SoundEvent>& SoundEvents() { return events; }
+
+void SetSoundLogging(bool on) {
+    logging = on;
+    if (!on) events = {};
+}
 
 namespace detail {
 

@@ -94,6 +94,17 @@ TEST_F(AssetFilesTest, SoundsLoadAndEveryPlayAndStopIsLoggedWithItsPass) {
     EXPECT_EQ(events[before].playType, 3);
     EXPECT_EQ(events[before + 1].frame, 3);
     EXPECT_FALSE(events[before + 1].play);
+
+    // With the log off (a game that will not dump its state) nothing is kept, and the sound
+    // still plays; turned on again, logging starts afresh.
+    plat::SetSoundLogging(false);
+    EXPECT_TRUE(plat::SoundEvents().empty());
+    EXPECT_EQ(plat::PlaySound(sound, 1, 1), 0);
+    EXPECT_TRUE(plat::SoundEvents().empty());
+    plat::SetSoundLogging(true);
+    EXPECT_EQ(plat::StopSound(sound), 0);
+    ASSERT_EQ(plat::SoundEvents().size(), 1u);
+    EXPECT_FALSE(plat::SoundEvents()[0].play);
 }
 
 }  // namespace

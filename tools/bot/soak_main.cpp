@@ -32,7 +32,7 @@ constexpr int64_t SamplePasses = 1000;
 struct Soak {
     int64_t frames = 1000000;
     uint32_t seed = 1;
-    int64_t slackKib = 2048;
+    int64_t slackKib = 256;  // a log kept of every sound played grew by ~450 KiB a million frames
     std::string gameDir = ZQ_GAME_DIR;
     std::mt19937 random;
     uint32_t mask = 0;
@@ -144,6 +144,8 @@ int main(int argc, char** argv) {
     }
     soak.random.seed(soak.seed);
     plat::SeedRandom(soak.seed);
+    // As the game runs for a player: no state dump, so no log of sounds.
+    plat::SetSoundLogging(false);
     plat::SelectBackend(plat::Backend::Headless);
     InstallGameHooks();
     SetStartStage(1);
