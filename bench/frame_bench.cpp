@@ -30,7 +30,7 @@
 
 #include "core/frame_loop.h"
 #include "flow/game_hooks_install.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/stage_scenes.h"
 #include "frame_game.h"
 #include "frame_replay.h"

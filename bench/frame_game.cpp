@@ -6,7 +6,7 @@
 #include "core/input.h"
 #include "core/save_data.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/title.h"

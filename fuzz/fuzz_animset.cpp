@@ -9,7 +9,7 @@
 #include <filesystem>
 
 #include "actors/anim_set.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 
 namespace {

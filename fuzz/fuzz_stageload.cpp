@@ -10,7 +10,7 @@
 #include "actors/actor_list.h"
 #include "core/frame_loop.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"

@@ -9,7 +9,7 @@
 #include "core/state_dump.h"
 #include "core/task_names.h"
 #include "flow/game_hooks_install.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/game_state_hash.h"
 #include "flow/scene.h"
 #include "platform/platform.h"

@@ -3,7 +3,7 @@
 
 #include "actors/actor_list.h"
 #include "actors/anim_set.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 
 void HitBoxTest(HitBox* box) {
     if (box == nullptr) return;

@@ -16,9 +16,7 @@ struct ActorList;
 
 // The leading fields of every actor record.
 struct Actor {
-    // The set the actor draws from. The stage loader parks an enemy's kind number (1 to 7) here
-    // until the enemy's first update replaces it with the set.
-    AnimSet* anim;
+    AnimSet* anim;  // the set the actor draws from; null until the actor's first update
     int32_t x;  // tenths of a pixel: the sprite's top-left corner on the map
     int32_t y;
     int32_t moveX;  // tenths of a pixel still to walk in the current step; 0 when not stepping

@@ -27,7 +27,7 @@
 #include <limits>
 #include <memory>
 
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -210,7 +210,8 @@ void AnimDraw(const AnimSet* set, const AnimState* state, int32_t x, int32_t y) 
     constexpr int64_t Low = std::numeric_limits<int>::min(), High = std::numeric_limits<int>::max();
     if (destX < Low || destX > High || destY < Low || destY > High) return;
     plat::DrawImageRegion(static_cast<int>(destX), static_cast<int>(destY), cell.srcX, cell.srcY,
-                          set->cellWidth, set->cellHeight, set->image, 1, 0, 0);
+                          set->cellWidth, set->cellHeight, set->image, plat::DrawTransparent,
+                          plat::NoFlip, plat::NoFlip);
 }
 
 void AnimSetsLoadAll() {

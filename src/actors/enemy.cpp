@@ -8,7 +8,7 @@
 #include "actors/anim_set.h"
 #include "actors/player.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 #include "world/stage_map.h"
 
@@ -212,7 +212,6 @@ int32_t OpenNeighbourCount(const EnemyRecord* enemy) {
 
 void EnemyInit(Task* task) {
     EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
-    enemy->kind = static_cast<int32_t>(reinterpret_cast<intptr_t>(enemy->actor.anim));
     const EnemyKind& kind = KindOf(enemy);
     enemy->actor.anim = game.animSets ? &game.animSets[kind.setIndex] : nullptr;
     enemy->actor.speed = kind.speed;

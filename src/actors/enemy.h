@@ -7,14 +7,14 @@
 #include "actors/actor.h"
 
 struct EnemyRecord {
-    Actor actor;  // actor.anim holds the kind number (1 to 7) until EnemyInit sets the set
+    Actor actor;
     int32_t direction;   // 0 down, 1 right, 2 up, 3 left
     int32_t pauseTimer;  // frames still to stand after a turn
     int32_t animIndex;
     int32_t frame;
     int32_t frameTimer;
     HitBox box;
-    int32_t kind;  // 1 to 7, kept by EnemyInit for whoever asks later
+    int32_t kind;  // 1 to 7, from the map mark the enemy was spawned from
 };
 static_assert(std::is_standard_layout_v<EnemyRecord> && sizeof(EnemyRecord) <= TaskWorkSize);
 

@@ -6,7 +6,7 @@
 #include <limits>
 
 #include "actors/anim_set.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -126,6 +126,6 @@ void CollectibleDraw(Task* drawTask) {
     constexpr int64_t Low = std::numeric_limits<int>::min(), High = std::numeric_limits<int>::max();
     if (destX < Low || destX > High || destY < Low || destY > High) return;
     plat::SetBlendMode(plat::BlendAdd, item->glow);
-    plat::DrawImage(static_cast<int>(destX), static_cast<int>(destY), game.glowImage, 1);
+    plat::DrawImage(static_cast<int>(destX), static_cast<int>(destY), game.glowImage, plat::DrawTransparent);
     plat::SetBlendMode(plat::BlendNone, 255);
 }

@@ -1,36 +1,22 @@
 // The player task: the frame's last actor update, so every other actor has already tested its box
 // against the player's when the player looks at what it touched. It walks, meets hazards and
-// contacts, and once dying or clearing runs its sequence to the hand-off to the scenes.
+// contacts, and once dying or clearing holds its pose until it reports the sequence over.
 #include "actors/player.h"
 
 #include "actors/actor_list.h"
 #include "actors/anim_set.h"
-#include "core/frame_loop.h"
-#include "flow/game_state.h"
-#include "flow/scene.h"
-#include "flow/stage_scenes.h"
-#include "flow/transition.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 namespace {
-
-// Updates held in the dying or clearing pose before the closing wipe starts.
-constexpr int32_t SequenceHold = 60;
 
 // The player's animations in set 0: standing is 2 x direction, walking the one after it.
 constexpr int32_t AnimCleared = 8;
 constexpr int32_t AnimDying = 9;
 
-void PlayOnce(int32_t sound) {
-    plat::PlaySound(game.sounds[sound], 1, 1);
-}
-
-// The music stops at once; the jingle of the outcome plays over the held pose.
-void Enter(PlayerRecord* player, PlayerState state, int32_t sound) {
-    player->state = state;
-    plat::StopSound(game.sounds[SoundMusic]);
-    PlayOnce(sound);
+void PlayOnce(SoundId sound) {
+    plat::PlaySound(game.sounds[sound], plat::PlayOnce, plat::PlayRestart);
 }
 
 AnimState* AnimOf(PlayerRecord* player) {
@@ -61,7 +47,7 @@ void WalkAxis(PlayerRecord* player, int32_t* position, int32_t* move) {
 
 // The breakable block ahead gives way only when the player stands exactly on a tile, so the
 // block broken is always the neighbour of the player's own tile.
-void TryBreak(PlayerRecord* player, int32_t direction) {
+void TryBreak(PlayerRecord* player, Direction direction) {
     const int32_t px = player->actor.x / 10, py = player->actor.y / 10;
     const int32_t cw = game.chipWidth, ch = game.chipHeight;
     if (game.pickaxes <= 0 || px % cw != 0 || py % ch != 0) return;
@@ -88,9 +74,10 @@ void ChooseStep(PlayerRecord* player) {
     // from the previous frame: the scene runs after the player.
     struct Choice {
         int32_t button;  // index into game.buttonMasks
-        int32_t direction;
+        Direction direction;
     };
-    static constexpr Choice choices[4] = {{2, 3}, {3, 1}, {0, 2}, {1, 0}};
+    static constexpr Choice choices[4] = {
+        {2, DirectionLeft}, {3, DirectionRight}, {0, DirectionUp}, {1, DirectionDown}};
     const Choice* chosen = nullptr;
     for (const Choice& choice : choices) {
         if (game.inputHeld & game.buttonMasks[choice.button]) {
@@ -100,12 +87,12 @@ void ChooseStep(PlayerRecord* player) {
     }
     if (chosen == nullptr) return;
 
-    const int32_t d = chosen->direction;
+    const Direction d = chosen->direction;
     player->direction = d;  // turns to face the way pressed even when it cannot go
-    const int32_t ahead = TileProbe(player->actor.x, player->actor.y, d);
-    if (ahead == 3) TryBreak(player, d);
+    const ProbeResult ahead = TileProbe(player->actor.x, player->actor.y, d);
+    if (ahead == ProbeResult::Breakable) TryBreak(player, d);
     // A broken block opens the way from the next frame on.
-    if (ahead != 0) return;
+    if (ahead != ProbeResult::Free) return;
 
     static constexpr int32_t moveX[4] = {0, PlayerStep, 0, -PlayerStep};
     static constexpr int32_t moveY[4] = {PlayerStep, 0, -PlayerStep, 0};
@@ -115,25 +102,10 @@ void ChooseStep(PlayerRecord* player) {
     AnimSetFrame(player->actor.anim, anim, startFrame);
 }
 
-bool IsHazard(uint8_t tile) {
-    return tile == Tile::Hazard1 || tile == Tile::Hazard2;
-}
-
-// The tiles under the centre of the sprite: one when the centre lies inside a tile, two or four
-// when it lies on a tile edge.
 bool OnHazard(const PlayerRecord* player) {
-    if (game.map == nullptr || game.chipWidth <= 0 || game.chipHeight <= 0) return false;
-    const int32_t cw = game.chipWidth, ch = game.chipHeight;
-    const int32_t cx = cw / 2 + player->actor.x / 10;
-    const int32_t cy = ch / 2 + player->actor.y / 10;
-    const int32_t columns[2] = {(cx - 1) / cw, cx / cw};
-    const int32_t rows[2] = {(cy - 1) / ch, cy / ch};
-    for (int32_t row : rows) {
-        for (int32_t column : columns) {
-            if (IsHazard(TileAt(*game.map, column, row))) return true;
-        }
-    }
-    return false;
+    if (game.map == nullptr) return false;
+    return CentreOnHazard(TilesOf(*game.map), game.chipWidth, game.chipHeight, player->actor.x,
+                          player->actor.y);
 }
 
 // The one contact of the frame: the last box that overlapped the player's in the other actors'
@@ -146,8 +118,10 @@ void HandleContact(PlayerRecord* player) {
     Task* owner = other->owner;
 
     if (player->state == Playing) {
-        if (game.collectiblesLeft <= 0 && kind == HitKindGoal) Enter(player, Clearing, SoundGoal);
-        if (kind == HitKindEnemy) Enter(player, Dying, SoundMiss);
+        if (game.collectiblesLeft <= 0 && kind == HitKindGoal) {
+            PlayerEnterSequence(player, Clearing);
+        }
+        if (kind == HitKindEnemy) PlayerEnterSequence(player, Dying);
     }
     switch (kind) {
         case HitKindCollectible:
@@ -180,46 +154,9 @@ void HandleContact(PlayerRecord* player) {
     player->box.other = nullptr;
 }
 
-void ClearSceneRecord() {
-    if (frameLoop.sceneTask) SceneRecordClear(frameLoop.sceneTask);
-}
-
-// Returns true when the hand-off has removed the stage, the player with it.
-bool RunSequence(PlayerRecord* player) {
+void RunSequence(PlayerRecord* player) {
     player->sequenceTimer += 1;
-    if (player->sequenceTimer == SequenceHold) {
-        // The opening wipe is long gone by now; should one linger, it must not outlive the stage.
-        if (game.transition != nullptr) TransitionKill();
-        player->closingWipe = TransitionCreate(CloseWipe);
-        return false;
-    }
-    if (player->sequenceTimer < SequenceHold) return false;
-    // Only the wipe this player made counts; without a free slot for one there is nothing to
-    // wait for.
-    if (player->closingWipe != nullptr) {
-        if (game.transition != player->closingWipe) return false;
-        const Transition* wipe = CurrentTransition();
-        if (wipe == nullptr || wipe->done != 1) return false;
-    }
-    if (player->state == Clearing) {
-        ClearSceneRecord();
-        SceneSwitch(StageClearEnter);
-        StageReset(1);
-    } else {
-        StageReset(1);
-        game.lives -= 1;
-        game.clearCombo = 0;
-        ClearSceneRecord();
-        SceneSwitch(SceneRoute);
-    }
-    return true;
-}
-
-// Tile classes for the probe.
-int32_t ProbeClass(uint8_t tile) {
-    if (tile == Tile::Empty || tile == Tile::Wall1 || tile == Tile::Wall2) return 1;
-    if (tile == Tile::Breakable) return 3;
-    return 0;
+    if (player->sequenceTimer >= PlayerSequenceHold) player->sequenceOver = true;
 }
 
 }  // namespace
@@ -262,12 +199,16 @@ void PlayerUpdate(Task* task) {
     player->box.x = player->actor.x;
     player->box.y = player->actor.y;
 
-    if (player->state == Playing && OnHazard(player)) Enter(player, Dying, SoundMiss);
+    if (player->state == Playing && OnHazard(player)) PlayerEnterSequence(player, Dying);
     HandleContact(player);
 
-    if (player->state == Dying || player->state == Clearing) {
-        if (RunSequence(player)) return;  // the player's task is gone
-    }
+    if (player->state == Dying || player->state == Clearing) RunSequence(player);
+}
+
+void PlayerEnterSequence(PlayerRecord* player, PlayerState state) {
+    player->state = state;
+    plat::StopSound(game.sounds[SoundMusic]);
+    PlayOnce(state == Clearing ? SoundGoal : SoundMiss);
 }
 
 void PlayerDraw(Task* drawTask) {
@@ -279,36 +220,7 @@ void PlayerDraw(Task* drawTask) {
     AnimDraw(set, AnimStateOf(set), player->actor.x, player->actor.y);
 }
 
-int32_t TileProbe(int32_t x, int32_t y, int32_t direction) {
-    if (game.map == nullptr || game.chipWidth <= 0 || game.chipHeight <= 0) return 1;
-    const int32_t w = game.chipWidth * 10, h = game.chipHeight * 10;
-    const int32_t hw = game.chipWidth * 5, hh = game.chipHeight * 5;
-    // Two tiles ahead, one for each side of the sprite's centre line across the way of travel:
-    // standing on a tile both fall on the same neighbour; standing halfway, on two.
-    int32_t a[2], b[2];
-    switch (direction) {
-        case 0:
-            a[0] = (x + 150) / w, a[1] = (y + 160 + hh) / h;
-            b[0] = (x + 160) / w, b[1] = (y + 160 + hh) / h;
-            break;
-        case 1:
-            a[0] = (x + 160 + hw) / w, a[1] = (y + 150) / h;
-            b[0] = (x + 160 + hw) / w, b[1] = (y + 160) / h;
-            break;
-        case 2:
-            a[0] = (x + 150) / w, a[1] = (y + 150 - hh) / h;
-            b[0] = (x + 160) / w, b[1] = (y + 150 - hh) / h;
-            break;
-        case 3:
-            a[0] = (x + 150 - hw) / w, a[1] = (y + 150) / h;
-            b[0] = (x + 150 - hw) / w, b[1] = (y + 160) / h;
-            break;
-        default:
-            return 1;
-    }
-    const int32_t classA = ProbeClass(TileAt(*game.map, a[0], a[1]));
-    const int32_t classB = ProbeClass(TileAt(*game.map, b[0], b[1]));
-    if (classA == 3 || classB == 3) return 3;
-    if (classA == 1 || classB == 1) return 1;
-    return 0;
+ProbeResult TileProbe(int32_t x, int32_t y, int32_t direction) {
+    if (game.map == nullptr) return ProbeResult::Blocked;
+    return TileProbeAt(TilesOf(*game.map), game.chipWidth, game.chipHeight, x, y, direction);
 }

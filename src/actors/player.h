@@ -1,29 +1,33 @@
 // The player: walks the tile grid in half-tile steps, one at a time, chosen from the held
 // direction buttons whenever it stands still; breaks blocks with pickaxes; dies on hazards and
 // enemies; takes what it touches; clears the stage at the open goal. Death and clear each run a
-// fixed sequence (a held pose, a closing wipe) and then hand over to the scenes.
+// held pose and then report that the sequence is over; the play scene closes the screen and hands
+// over to the next scene.
 #pragma once
 
 #include <cstdint>
 
 #include "actors/actor.h"
+#include "world/tile_rules.h"
 
 enum PlayerState : int32_t { Playing = 0, Dying = 1, Clearing = 2 };
 
 struct PlayerRecord {
     Actor actor;
-    int32_t direction;   // 0 down, 1 right, 2 up, 3 left: the direction last tried
-    int32_t stepToggle;  // flips at the end of every step
-    HitBox box;          // game.playerBox refers to it
-    int32_t state;       // PlayerState
+    Direction direction;  // the direction last tried
+    int32_t stepToggle;   // flips at the end of every step
+    HitBox box;           // game.playerBox refers to it
+    PlayerState state;
     int32_t sequenceTimer;  // updates counted since Dying or Clearing began
-    Task* closingWipe;      // the wipe this player created, so it knows its own
+    // Set once the dying or clearing pose has been held for its time; it stays set. The play
+    // scene reads it in the same frame, after the player.
+    bool sequenceOver;
 };
 static_assert(std::is_standard_layout_v<PlayerRecord> && sizeof(PlayerRecord) <= TaskWorkSize);
 
-// One step is half a 32-pixel tile, in tenths of a pixel.
-constexpr int32_t PlayerStep = 160;
 constexpr int32_t PlayerSpeed = 16;
+// Updates held in the dying or clearing pose before the sequence is over.
+constexpr int32_t PlayerSequenceHold = 60;
 
 // The player's record, or nullptr for no player.
 inline PlayerRecord* PlayerOf(Task* player) {
@@ -35,6 +39,10 @@ void PlayerInit(Task* task);
 void PlayerUpdate(Task* task);
 void PlayerDraw(Task* drawTask);
 
-// What lies ahead of a position (tenths of a pixel) in a direction: 0 free, 1 blocked, 3 a
-// breakable block (which also blocks).
-int32_t TileProbe(int32_t x, int32_t y, int32_t direction);
+// Starts the dying or the clearing sequence: the music stops at once and the outcome's jingle
+// plays over the held pose. The one way a life is lost, whether by hazard, enemy or time-out.
+void PlayerEnterSequence(PlayerRecord* player, PlayerState state);
+
+// What lies ahead of a position (tenths of a pixel) on the current map in a direction; blocked
+// without a map.
+ProbeResult TileProbe(int32_t x, int32_t y, int32_t direction);

@@ -79,7 +79,7 @@ void FrameClose(Task*) {
     plat::SetDrawTarget(plat::BackBuffer);
     plat::SetDrawBrightness(255, 255, 255);
     plat::DrawImageStretched(0, 0, frameLoop.windowWidth, frameLoop.windowHeight, frameLoop.surface,
-                             0);
+                             plat::DrawOpaque);
     plat::SetDrawBrightness(255, 255, 255);
     plat::PresentFrame();
     plat::WaitUntilElapsed(frameLoop.frameStart, FrameMilliseconds);

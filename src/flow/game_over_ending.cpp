@@ -1,5 +1,5 @@
 // The game over with its "continue" / "game end" menu, and the end screen after the last stage.
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
@@ -48,8 +48,8 @@ void GameOverEnter(Task* task) {
 void GameOverRun(Task* task) {
     if (FadeOutFinished(task, GameOverLeave)) return;
     SceneRecord* scene = SceneRecordOf(task);
-    int32_t& blink = scene->word1;
-    int32_t& selection = scene->word2;
+    int32_t& blink = MenuBlink(scene);
+    int32_t& selection = MenuSelection(scene);
     scenes::TakeInput();
     scenes::Centred(72, "game over");
     char line[128];
@@ -80,7 +80,7 @@ void GameOverLeave(Task* task) {
     game.lives = 3;
     game.score = 0;
     game.clearCombo = 0;
-    if (SceneRecordOf(task)->word2 == 0) {
+    if (MenuSelection(SceneRecordOf(task)) == 0) {
         StageReset(1);
         task->proc = SceneRoute;
     } else {
@@ -99,7 +99,7 @@ void EndingEnter(Task* task) {
         ++scene->counter;
     } else {
         TransitionCreate(FadeIn);
-        plat::PlaySound(game.sounds[SoundGameClear], 1, 1);
+        plat::PlaySound(game.sounds[SoundGameClear], plat::PlayOnce, plat::PlayRestart);
         task->proc = EndingRun;
         scene->counter = 0;
     }
@@ -108,10 +108,10 @@ void EndingEnter(Task* task) {
 void EndingRun(Task* task) {
     if (FadeOutFinished(task, EndingLeave)) return;
     SceneRecord* scene = SceneRecordOf(task);
-    int32_t& exitRequested = scene->word1;
+    int32_t& exitRequested = EndingExitRequested(scene);
     ++scene->counter;
     scenes::TakeInput();
-    plat::DrawImage(0, 0, game.endImage, 0);
+    plat::DrawImage(0, 0, game.endImage, plat::DrawOpaque);
     if (scene->counter > 180) {
         scenes::DimPanel(80, 204, 240, 228);
         scenes::Centred(208, "your score");

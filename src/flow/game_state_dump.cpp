@@ -10,7 +10,7 @@
 #include "actors/enemy.h"
 #include "actors/player.h"
 #include "core/state_dump.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/transition.h"
 #include "world/stage_map.h"
 

@@ -10,7 +10,7 @@
 #include "actors/player.h"
 #include "core/frame_loop.h"
 #include "core/task_names.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/scene.h"
 #include "flow/transition.h"
 #include "world/stage_map.h"

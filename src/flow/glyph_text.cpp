@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -53,7 +53,7 @@ void DrawGlyphText(int x, int y, const char* text, int centre, int highlight) {
     for (size_t i = 0; i < n; ++i) {
         const int cell = GlyphCell(static_cast<unsigned char>(text[i]));
         if (cell >= 0) {
-            plat::DrawImage(x + static_cast<int>(i) * GlyphCellSize, y, sheet.cells[cell], 1);
+            plat::DrawImage(x + static_cast<int>(i) * GlyphCellSize, y, sheet.cells[cell], plat::DrawTransparent);
         }
     }
     plat::SetDrawBrightness(255, 255, 255);
@@ -68,7 +68,7 @@ void DrawGlyphNumber(int x, int y, int width, int value, int fill) {
     int done = 0;
     if (fill == 1) {
         do {
-            plat::DrawImage(cursor, y, digits[m % 10], 1);
+            plat::DrawImage(cursor, y, digits[m % 10], plat::DrawTransparent);
             m /= 10;
             cursor -= GlyphCellSize;
             ++done;
@@ -76,12 +76,12 @@ void DrawGlyphNumber(int x, int y, int width, int value, int fill) {
         plat::SetDrawBrightness(128, 128, 128);
     }
     for (; done < width; ++done) {
-        if (!(fill == -1 && m == 0 && done > 0)) plat::DrawImage(cursor, y, digits[m % 10], 1);
+        if (!(fill == -1 && m == 0 && done > 0)) plat::DrawImage(cursor, y, digits[m % 10], plat::DrawTransparent);
         m /= 10;
         cursor -= GlyphCellSize;
     }
     plat::SetDrawBrightness(255, 255, 255);
-    if (negative) plat::DrawImage(cursor, y, digits[DigitMinusCell], 1);
+    if (negative) plat::DrawImage(cursor, y, digits[DigitMinusCell], plat::DrawTransparent);
 }
 
 int FormatText(char* buffer, size_t capacity, const char* format, ...) {

@@ -5,17 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-constexpr int GlyphCellSize = 8;
-constexpr int TextGlyphCount = 59;
-constexpr int DigitGlyphCount = 12;
-constexpr int DigitMinusCell = 10;
-
-struct GlyphSheet {
-    int32_t cells[TextGlyphCount];
-};
-struct DigitSheet {
-    int32_t cells[DigitGlyphCount];
-};
+#include "state/glyph_sheet.h"
 
 // The text-sheet cell of a byte, or -1 for a byte with no cell (the space among them), which
 // draws nothing while the pen still advances.

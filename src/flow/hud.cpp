@@ -1,6 +1,6 @@
 #include "flow/hud.h"
 
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "platform/platform.h"
 
@@ -39,7 +39,8 @@ void HudRun(Task* task) {
         return;
     }
     for (const HudElement& e : hudElements) {
-        plat::DrawImageRegion(e.x, HudY, e.iconX, 0, e.iconWidth, 8, game.iconsImage, 1, 0, 0);
+        plat::DrawImageRegion(e.x, HudY, e.iconX, 0, e.iconWidth, 8, game.iconsImage,
+                              plat::DrawTransparent, plat::NoFlip, plat::NoFlip);
         // The cap is written back, not only shown.
         if (e.value == &GameState::score && game.score > ScoreCap) game.score = ScoreCap;
         DrawGlyphNumber(e.numberX, HudY, e.width, game.*e.value, -1);
@@ -49,7 +50,7 @@ void HudRun(Task* task) {
 void PauseOverlayRun(Task*) {
     if (game.paused != 1) return;
     plat::SetBlendMode(plat::BlendAlpha, 128);
-    plat::DrawBox(0, 0, 320, 240, plat::MakeColour(0, 0, 0), 1);
+    plat::DrawBox(0, 0, 320, 240, plat::MakeColour(0, 0, 0), plat::BoxFilled);
     plat::SetBlendMode(plat::BlendNone, 255);
     DrawGlyphText(0, 80, "pause", 1, 0);
 }

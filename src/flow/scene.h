@@ -4,16 +4,32 @@
 #pragma once
 
 #include <cstdint>
+#include <type_traits>
 
 #include "core/task.h"
 
 // The scene's counters in the scene task's work area, zero on entry to every scene. Word 1 and
-// word 2 mean different things to different scenes.
+// word 2 mean different things to different scenes; the procedures below name them. The state
+// digest reads the counter and the two words whatever the scene.
 struct SceneRecord {
     int32_t counter;
-    int32_t word1;  // blink (title, game over), timeBonus (stage clear), exitRequested (ending)
-    int32_t word2;  // selection (title, game over), extraLife (stage clear)
+    int32_t word1;
+    int32_t word2;
+    // Play only: the closing wipe it made once the player's sequence was over (null when the pool
+    // had no slot for one), and whether it has made it.
+    Task* closingWipe;
+    int32_t closingWipeMade;
 };
+static_assert(std::is_standard_layout_v<SceneRecord> && sizeof(SceneRecord) <= TaskWorkSize);
+
+// Title and game over: the blink of the selected item and the item selected.
+inline int32_t& MenuBlink(SceneRecord* scene) { return scene->word1; }
+inline int32_t& MenuSelection(SceneRecord* scene) { return scene->word2; }
+// Stage clear: the bonus for the time left, and 1 when the clear earned a life.
+inline int32_t& ClearTimeBonus(SceneRecord* scene) { return scene->word1; }
+inline int32_t& ClearExtraLife(SceneRecord* scene) { return scene->word2; }
+// Ending: 1 once the player has asked to leave.
+inline int32_t& EndingExitRequested(SceneRecord* scene) { return scene->word1; }
 
 SceneRecord* SceneRecordOf(Task* task);
 // Clears the whole 1024-byte work area of the scene task.

@@ -1,11 +1,12 @@
 #include "actors/actor.h"
 #include "actors/actor_list.h"
 #include "actors/anim_set.h"
+#include "actors/stage_spawn.h"
 #include "core/frame_loop.h"
 #include "core/input.h"
 #include "core/save_data.h"
 #include "core/state_dump.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/hud.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
@@ -100,7 +101,12 @@ void GameReset() {
 void StageReset(int32_t teardownOnly) {
     RemoveStageTasks();
     if (teardownOnly != 0) return;
-    StageLoad();
+    if (StageLoad()) {
+        StageSpawnActors();
+        HudCreate();
+        TransitionCreate(OpenWipe);
+        plat::PlaySound(game.sounds[SoundMusic], plat::PlayLoop, plat::PlayRestart);
+    }
     game.stageTime = game.stage < 60 ? 300 : 500;
     game.timeTick = 0;
     game.pickaxes = 0;

@@ -2,7 +2,7 @@
 #include <algorithm>
 
 #include "core/save_data.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/hud.h"
 #include "flow/scene.h"
@@ -16,8 +16,8 @@ namespace {
 void ClearBookkeeping(SceneRecord* scene) {
     TaskKill(game.hud);
     game.hud = nullptr;
-    int32_t& timeBonus = scene->word1;
-    int32_t& extraLife = scene->word2;
+    int32_t& timeBonus = ClearTimeBonus(scene);
+    int32_t& extraLife = ClearExtraLife(scene);
     timeBonus = game.stageTime * TimeBonusPerUnit;
     // In 64 bits, so a score near the cap plus a bonus cannot wrap before it is capped.
     game.score = static_cast<int32_t>(
@@ -39,7 +39,7 @@ void StageClearEnter(Task* task) {
     if (scene->counter == 0) {
         ClearBookkeeping(scene);
     } else if (scene->counter > 60) {
-        plat::PlaySound(game.sounds[SoundStageClear], 1, 1);
+        plat::PlaySound(game.sounds[SoundStageClear], plat::PlayOnce, plat::PlayRestart);
         task->proc = StageClearRun;
     }
     ++scene->counter;
@@ -52,7 +52,7 @@ void StageClearRun(Task* task) {
     char line[128];
     FormatText(line, sizeof line, "stage %d clear", game.stage);
     scenes::Centred(72, line);
-    FormatText(line, sizeof line, "TimeBonus     %8d", scene->word1);
+    FormatText(line, sizeof line, "TimeBonus     %8d", ClearTimeBonus(scene));
     scenes::Centred(112, line);
     FormatText(line, sizeof line, "Score         %8d", game.score);
     scenes::Centred(124, line);
@@ -60,7 +60,7 @@ void StageClearRun(Task* task) {
         ++scene->counter;
         return;
     }
-    if (scene->word2 == 1) scenes::Centred(200, "CLEAR COMBO 3 >>> 1UP");
+    if (ClearExtraLife(scene) == 1) scenes::Centred(200, "CLEAR COMBO 3 >>> 1UP");
     scenes::Centred(208, "press button1");
     if (scenes::Button1Pressed()) task->proc = StageClearLeave;
 }

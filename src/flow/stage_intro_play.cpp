@@ -1,6 +1,6 @@
 // The stage intro and play.
 #include "actors/player.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
@@ -33,26 +33,71 @@ void StageIntroRun(Task* task) {
 void StageIntroLeave(Task* task) {
     TransitionKillIfDone();
     StageReset(0);
+    SceneRecord* scene = SceneRecordOf(task);
+    scene->closingWipe = nullptr;
+    scene->closingWipeMade = 0;
     task->proc = PlayRun;
 }
 
-void PlayRun(Task*) {
+namespace {
+
+// The end of the player's dying or clearing sequence. The scene runs after the player, so this
+// sees the report of the player's update in the same frame. The first time the scene closes the
+// screen; once its own wipe is done (at once when the pool had no slot for one) it removes the
+// stage, settles lives and combo, and hands over to the next scene, whose first run comes in this
+// same frame. Returns true when it has handed over.
+bool EndSequence(Task* task, PlayerRecord* player) {
+    SceneRecord* scene = SceneRecordOf(task);
+    if (scene->closingWipeMade == 0) {
+        // The opening wipe is long gone by now; should one linger, it must not outlive the stage.
+        if (game.transition != nullptr) TransitionKill();
+        scene->closingWipe = TransitionCreate(CloseWipe);
+        scene->closingWipeMade = 1;
+        return false;
+    }
+    // Only the wipe this scene made counts.
+    if (scene->closingWipe != nullptr) {
+        if (game.transition != scene->closingWipe) return false;
+        const Transition* wipe = CurrentTransition();
+        if (wipe == nullptr || wipe->done != 1) return false;
+    }
+    TaskProc next = SceneRoute;
+    if (player->state == Clearing) {
+        next = StageClearEnter;
+        StageReset(1);
+    } else {
+        StageReset(1);
+        game.lives -= 1;
+        game.clearCombo = 0;
+    }
+    SceneRecordClear(task);
+    task->proc = next;
+    next(task);
+    return true;
+}
+
+}  // namespace
+
+void PlayRun(Task* task) {
+    // A paused frame does not update the player, so its sequence stands still too.
+    if (PlayerRecord* player = PlayerOf(game.player);
+        player && player->sequenceOver && game.paused != 1) {
+        if (EndSequence(task, player)) return;
+    }
     if (const Transition* t = CurrentTransition(); t && t->done && t->kind == OpenWipe) {
         TransitionKill();
     }
     scenes::TakeInput();
-    CameraFollow();
+    if (const PlayerRecord* player = PlayerOf(game.player)) {
+        CameraFollow(player->actor.x, player->actor.y);
+    }
     if (PlayerRecord* player = PlayerOf(game.player); player && player->state == Playing) {
         if (scenes::Button1Pressed()) {
             // The run that toggles does not count towards the timer.
             game.paused = game.paused == 1 ? 0 : 1;
         } else if (game.paused == 0 && ++game.timeTick >= FramesPerTimeUnit) {
             game.timeTick = 0;
-            if (--game.stageTime <= 0) {
-                player->state = Dying;
-                plat::StopSound(game.sounds[SoundMusic]);
-                plat::PlaySound(game.sounds[SoundMiss], 1, 1);
-            }
+            if (--game.stageTime <= 0) PlayerEnterSequence(player, Dying);
         }
     }
     // The map is drawn on every run: paused, dying or clearing.

@@ -9,7 +9,7 @@ void Centred(int y, const char* text) { DrawGlyphText(0, y, text, 1, 0); }
 
 void DimPanel(int x1, int y1, int x2, int y2) {
     plat::SetBlendMode(plat::BlendAlpha, 128);
-    plat::DrawBox(x1, y1, x2, y2, plat::MakeColour(0, 0, 0), 1);
+    plat::DrawBox(x1, y1, x2, y2, plat::MakeColour(0, 0, 0), plat::BoxFilled);
     plat::SetBlendMode(plat::BlendNone, 255);
 }
 

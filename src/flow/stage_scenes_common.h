@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "core/input.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 
 namespace scenes {
 

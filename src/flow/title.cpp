@@ -2,7 +2,7 @@
 
 #include "core/frame_loop.h"
 #include "core/save_data.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes_common.h"
@@ -36,8 +36,8 @@ void TitleEnter(Task* task) {
 
 void TitleRun(Task* task) {
     SceneRecord* scene = SceneRecordOf(task);
-    int32_t& blink = scene->word1;
-    int32_t& selection = scene->word2;
+    int32_t& blink = MenuBlink(scene);
+    int32_t& selection = MenuSelection(scene);
 
     if (const Transition* t = CurrentTransition(); t && t->done) {
         const bool leaving = t->kind == CloseWipe || t->kind == FadeOut;
@@ -48,7 +48,7 @@ void TitleRun(Task* task) {
     }
     scenes::TakeInput();
 
-    plat::DrawImage(0, 0, game.titleImage, 0);
+    plat::DrawImage(0, 0, game.titleImage, plat::DrawOpaque);
     DrawGlyphText(4, 102, "Trial Version", 0, 1);
     if (++blink > BlinkCycle - 1) blink = 0;
 
@@ -71,7 +71,7 @@ void TitleLeave(Task* task) {
         TransitionKillIfDone();
         return;
     }
-    if (SceneRecordOf(task)->word2 == 0) {
+    if (MenuSelection(SceneRecordOf(task)) == 0) {
         task->proc = SceneRoute;
     } else {
         frameLoop.quitRequested = 1;

@@ -1,6 +1,6 @@
 #include "flow/transition.h"
 
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 
 namespace {
@@ -15,16 +15,16 @@ void DrawWipe(const Transition& t, bool closing) {
         const int32_t y1 = k * h / Bands, y2 = (k + 1) * h / Bands;
         // Even bands grow from (or shrink back to) the left edge, odd bands the right edge.
         if (k % 2 == 0) {
-            plat::DrawBox(0, y1, closing ? p : w - p, y2, t.colour, 1);
+            plat::DrawBox(0, y1, closing ? p : w - p, y2, t.colour, plat::BoxFilled);
         } else {
-            plat::DrawBox(closing ? w - p : p, y1, w, y2, t.colour, 1);
+            plat::DrawBox(closing ? w - p : p, y1, w, y2, t.colour, plat::BoxFilled);
         }
     }
 }
 
 void DrawFade(const Transition& t, int32_t strength) {
     plat::SetBlendMode(plat::BlendAlpha, Clamp255(strength));
-    plat::DrawBox(0, 0, t.width, t.height, t.colour, 1);
+    plat::DrawBox(0, 0, t.width, t.height, t.colour, plat::BoxFilled);
     plat::SetBlendMode(plat::BlendNone, 255);
 }
 

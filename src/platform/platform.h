@@ -71,6 +71,15 @@ constexpr int NoImage = -1;
 
 enum BlendMode { BlendNone = 0, BlendAlpha = 1, BlendAdd = 2 };
 
+// The transparent argument of the image calls, and the flips of DrawImageRegion.
+constexpr int DrawOpaque = 0;
+constexpr int DrawTransparent = 1;
+constexpr int NoFlip = 0;
+constexpr int Flip = 1;
+// The filled argument of DrawBox.
+constexpr int BoxOutline = 0;
+constexpr int BoxFilled = 1;
+
 // Later drawing goes to this image (or the back buffer). Returns 0, or -1 for an unknown handle
 // (the target then stays as it was).
 int SetDrawTarget(int image);
@@ -117,7 +126,11 @@ bool SaveImagePng(int image, const std::string& path);
 
 // buffers: how many times the sound can sound at once (each play takes the next buffer in turn).
 int LoadSound(const char* path, int buffers, int volume);
-// playType 1 plays once, 3 loops. Returns 0, or -1 for an unknown handle.
+// playType PlayOnce or PlayLoop; fromStart PlayRestart starts the sound again from its beginning.
+// Returns 0, or -1 for an unknown handle.
+constexpr int PlayOnce = 1;
+constexpr int PlayLoop = 3;
+constexpr int PlayRestart = 1;
 int PlaySound(int sound, int playType, int fromStart);
 int StopSound(int sound);
 

@@ -1,15 +1,12 @@
 #include "world/camera.h"
 
-#include "actors/actor.h"
-#include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
-void CameraFollow() {
-    if (game.player == nullptr || game.map == nullptr) return;
-    const Actor* player = TaskRecord<Actor>(game.player);
-    int32_t cx = player->x / 10 - 144;
-    int32_t cy = player->y / 10 - 104;
+void CameraFollow(int32_t x, int32_t y) {
+    if (game.map == nullptr) return;
+    int32_t cx = x / 10 - 144;
+    int32_t cy = y / 10 - 104;
     const MapHeader& h = game.map->header;
     const int64_t maxX = int64_t{game.chipWidth} * h.mapWidth - 320;
     const int64_t maxY = int64_t{game.chipHeight} * h.mapHeight - 240;

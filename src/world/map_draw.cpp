@@ -1,6 +1,6 @@
 #include "world/map_draw.h"
 
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 #include "world/stage_map.h"
 
@@ -28,8 +28,8 @@ void MapDraw(int32_t cameraX, int32_t cameraY) {
             const int32_t column = startColumn + j, x = j * cw - offsetX;
             const uint8_t v = ThemedChip(TileAt(*map, column, row), map->theme);
             // A tile outside the map is 0, whose chip 0x00 is the same in every theme.
-            plat::DrawImageRegion(x, y, (v & 0x0F) * cw, (v >> 4) * ch, cw, ch, map->chipImage, 1,
-                                  0, 0);
+            plat::DrawImageRegion(x, y, (v & 0x0F) * cw, (v >> 4) * ch, cw, ch, map->chipImage,
+                                  plat::DrawTransparent, plat::NoFlip, plat::NoFlip);
         }
     }
 }

@@ -1,5 +1,5 @@
-// Loading a stage: read the map file, check that it can be played safely, then turn its spawn
-// marks into actors and floor and start the HUD, the opening wipe and the music.
+// Loading a stage: read the map file and check that it can be played safely. The marks stay in the
+// grid for the actors' spawn, which the stage reset runs next.
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -7,36 +7,11 @@
 
 #include "core/frame_loop.h"
 #include "core/task.h"
-#include "flow/game_state.h"
-#include "flow/hud.h"
-#include "flow/transition.h"
 #include "platform/platform.h"
-#include "world/spawn.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 namespace {
-
-constexpr size_t HeaderSize = sizeof(MapHeader);
-// Large enough for any stage a person would make, small enough that positions in tenths of a
-// pixel stay far inside 32 bits.
-constexpr uint32_t MaxMapSide = 4096;
-
-uint32_t ReadU32(const uint8_t* p) {
-    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
-}
-
-MapHeader DecodeHeader(const uint8_t* bytes) {
-    MapHeader h;
-    h.identifier = ReadU32(bytes);
-    h.dataSize = ReadU32(bytes + 4);
-    h.mapWidth = ReadU32(bytes + 8);
-    h.mapHeight = ReadU32(bytes + 12);
-    h.chipWidth = bytes[16];
-    h.chipHeight = bytes[17];
-    h.layerCount = bytes[18];
-    h.bitsPerChip = bytes[19];
-    return h;
-}
 
 int FreeTaskSlots() {
     int free = 0;
@@ -50,22 +25,14 @@ std::string ReadMapFile(const std::string& path, StageMap* map) {
     if (fileSize < 0) return "cannot be opened";
     map->file = plat::OpenFile(path.c_str(), 0);
     if (map->file == 0) return "cannot be opened";
-    uint8_t header[HeaderSize];
-    if (plat::ReadFile(header, HeaderSize, map->file) != static_cast<int64_t>(HeaderSize)) {
+    uint8_t header[MapHeaderSize];
+    if (plat::ReadFile(header, MapHeaderSize, map->file) != static_cast<int64_t>(MapHeaderSize)) {
         return "is shorter than its 20-byte header";
     }
-    map->header = DecodeHeader(header);
+    map->header = DecodeMapHeader(header);
     const MapHeader& h = map->header;
-    if (h.chipWidth == 0 || h.chipHeight == 0) return "has a tile size of 0";
-    if (h.mapWidth == 0 || h.mapHeight == 0 || h.mapWidth > MaxMapSide ||
-        h.mapHeight > MaxMapSide) {
-        return "has a map size of " + std::to_string(h.mapWidth) + "x" +
-               std::to_string(h.mapHeight) + " tiles (1 to 4096 a side)";
-    }
-    if (uint64_t{h.dataSize} < uint64_t{h.mapWidth} * h.mapHeight) {
-        return "holds fewer tile bytes than its width times its height";
-    }
-    if (uint64_t{h.dataSize} > static_cast<uint64_t>(fileSize) - HeaderSize) {
+    if (std::string fault = MapHeaderFault(h); !fault.empty()) return fault;
+    if (uint64_t{h.dataSize} > static_cast<uint64_t>(fileSize) - MapHeaderSize) {
         return "is shorter than its header says";
     }
     map->tiles = new uint8_t[h.dataSize];
@@ -117,12 +84,12 @@ std::string StagePath(int32_t stage) {
     return path;
 }
 
+TileView TilesOf(const StageMap& map) {
+    return {map.tiles, map.header.mapWidth, map.header.mapHeight};
+}
+
 uint8_t TileAt(const StageMap& map, int32_t column, int32_t row) {
-    if (column < 0 || row < 0 || static_cast<uint32_t>(column) >= map.header.mapWidth ||
-        static_cast<uint32_t>(row) >= map.header.mapHeight) {
-        return Tile::Empty;
-    }
-    return map.tiles[static_cast<size_t>(row) * map.header.mapWidth + column];
+    return TilesOf(map).At(column, row);
 }
 
 void StageMapFree(StageMap* map) {
@@ -155,22 +122,8 @@ bool StageLoad() {
     game.chipWidth = h.chipWidth;
     game.chipHeight = h.chipHeight;
     map->chipImage = plat::LoadImage("grp_t/char.png", 0);
-    game.collectiblesLeft = 0;
     map->viewColumns = 320 / h.chipWidth + 2;
     map->viewRows = 240 / h.chipHeight + 2;
     map->theme = game.stage <= 20 ? 0 : game.stage <= 40 ? 1 : 2;
-
-    // Row by row, so each list holds its actors in the order of their tiles.
-    for (uint32_t row = 0; row < h.mapHeight; ++row) {
-        for (uint32_t column = 0; column < h.mapWidth; ++column) {
-            uint8_t& tile = map->tiles[size_t{row} * h.mapWidth + column];
-            const int32_t x = static_cast<int32_t>(column * h.chipWidth * 10);
-            const int32_t y = static_cast<int32_t>(row * h.chipHeight * 10);
-            if (SpawnAt(tile, x, y)) tile = Tile::Floor;
-        }
-    }
-    HudCreate();
-    TransitionCreate(OpenWipe);
-    plat::PlaySound(game.sounds[SoundMusic], 3, 1);
     return true;
 }

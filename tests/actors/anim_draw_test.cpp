@@ -7,7 +7,7 @@
 #include "actors/anim_set.h"
 #include "anim_fixture.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 
 namespace actors_test {
 namespace {

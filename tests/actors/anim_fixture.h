@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "actors/anim_set.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 
 namespace actors_test {

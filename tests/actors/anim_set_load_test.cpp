@@ -6,7 +6,7 @@
 
 #include "actors/anim_set.h"
 #include "anim_fixture.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 
 namespace actors_test {

@@ -10,7 +10,7 @@
 #include "actors/actor_list.h"
 #include "actors/enemy.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 #include "actors/random_draws.h"
 #include "support/stage_fixture.h"

@@ -11,7 +11,7 @@
 #include "actors/enemy.h"
 #include "core/frame_loop.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 #include "support/stage_fixture.h"
 

@@ -7,7 +7,7 @@
 #include "actors/actor.h"
 #include "actors/actor_list.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 
 namespace {
 

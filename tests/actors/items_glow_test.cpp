@@ -13,7 +13,7 @@
 #include "actors/items.h"
 #include "core/frame_loop.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/transition.h"
 #include "platform/platform.h"
 #include "support/stage_fixture.h"

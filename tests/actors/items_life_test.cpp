@@ -9,7 +9,7 @@
 #include "actors/anim_set.h"
 #include "actors/items.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "support/stage_fixture.h"
 
 namespace {

@@ -9,7 +9,7 @@
 #include "actors/actor_list.h"
 #include "actors/anim_set.h"
 #include "actors/player.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 #include "support/stage_fixture.h"
 

@@ -1,5 +1,6 @@
-// The end of a stage from the player's side: the held pose for 60 updates, its own closing wipe,
-// then the hand-off to the stage-clear screen or to the route; and the player's drawing.
+// The end of a stage: the player holds its pose for 60 updates and reports the sequence over; the
+// play scene closes the screen with its own wipe and then hands over to the stage-clear screen or
+// to the route. And the player's drawing.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -8,7 +9,7 @@
 #include "actors/anim_set.h"
 #include "actors/player.h"
 #include "core/frame_loop.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/transition.h"
@@ -66,16 +67,17 @@ TEST_F(PlayerSequence, HeldPoseThenItsOwnWipeThenTheHandOff) {
             EXPECT_EQ(game.animSets[0].frame, 0);
         }
         EXPECT_EQ(game.transition, nullptr) << "the opening wipe is gone by now";
-        EXPECT_EQ(Player()->closingWipe, nullptr);
+        EXPECT_FALSE(Player()->sequenceOver);
 
-        Frames(1, PadRight);  // update 60 starts the closing wipe
+        Frames(1, PadRight);  // update 60 ends the sequence; the scene starts the closing wipe
+        EXPECT_TRUE(Player()->sequenceOver);
         ASSERT_NE(game.transition, nullptr);
-        EXPECT_EQ(Player()->closingWipe, game.transition);
+        EXPECT_EQ(scene->closingWipe, game.transition);
         EXPECT_EQ(CurrentTransition()->kind, CloseWipe);
         EXPECT_EQ(CurrentTransition()->limit, 320);
         EXPECT_EQ(CurrentTransition()->step, 8);
 
-        // The wipe is done 42 frames after it was made; the player notices one frame later.
+        // The wipe is done 42 frames after it was made; the scene notices one frame later.
         Frames(42, PadRight);
         ASSERT_NE(game.player, nullptr);
         ASSERT_NE(CurrentTransition(), nullptr);
@@ -100,8 +102,8 @@ TEST_F(PlayerSequence, HeldPoseThenItsOwnWipeThenTheHandOff) {
             // The clear screen's first run did its bookkeeping from a cleared record.
             EXPECT_EQ(frameLoop.sceneTask->proc, StageClearEnter);
             EXPECT_EQ(scene->counter, 1);
-            EXPECT_EQ(scene->word1, game.stageTime * TimeBonusPerUnit);
-            EXPECT_EQ(game.score, scene->word1);
+            EXPECT_EQ(ClearTimeBonus(scene), game.stageTime * TimeBonusPerUnit);
+            EXPECT_EQ(game.score, ClearTimeBonus(scene));
             EXPECT_EQ(game.clearCombo, 2);
         }
     }

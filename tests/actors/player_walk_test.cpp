@@ -10,7 +10,7 @@
 
 #include "actors/anim_set.h"
 #include "actors/player.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "support/stage_fixture.h"
 
 namespace {

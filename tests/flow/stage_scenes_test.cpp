@@ -7,7 +7,7 @@
 #include "actors/player.h"
 #include "core/frame_loop.h"
 #include "core/save_data.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/title.h"
@@ -58,7 +58,7 @@ TEST_F(StageScenesTest, StageClearBlackFor62RunsThenResultsAndButtonFromThe152nd
     saveData.showFps = 2;
     Enter(StageClearEnter);
     Frames(1);  // the bookkeeping run
-    EXPECT_EQ(Record()->word1, 1230);
+    EXPECT_EQ(ClearTimeBonus(Record()), 1230);
     EXPECT_EQ(game.score, 2230);
     EXPECT_EQ(saveData.hiscore, 2230);
     EXPECT_EQ(game.clearCombo, 1);
@@ -104,7 +104,7 @@ TEST_F(StageScenesTest, ThirdClearGivesALifeCappedAt99AndTheScoreIsCapped) {
     Frames(1);
     EXPECT_EQ(game.clearCombo, 0);
     EXPECT_EQ(game.lives, 99);
-    EXPECT_EQ(Record()->word2, 1);
+    EXPECT_EQ(ClearExtraLife(Record()), 1);
     EXPECT_EQ(game.score, 99999990);
     EXPECT_EQ(saveData.hiscore, 99999990);
     EXPECT_EQ(saveData.furthestStage, 15);
@@ -192,10 +192,10 @@ TEST_F(StageScenesTest, EndingPromptAcceptsButtonOneOnce) {
     // The counter steps by two: the prompt shows from the 191st run.
     Frames(189);
     Frames(1, PadButton1);  // run 190: no prompt yet
-    EXPECT_EQ(Record()->word1, 0);
+    EXPECT_EQ(EndingExitRequested(Record()), 0);
     Frames(1);
     Frames(1, PadButton1);  // run 192
-    EXPECT_EQ(Record()->word1, 1);
+    EXPECT_EQ(EndingExitRequested(Record()), 1);
     ASSERT_NE(CurrentTransition(), nullptr);
     Task* fade = game.transition;
     Frames(1);

@@ -3,7 +3,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/hud.h"
 #include "flow/transition.h"
 #include "platform/platform.h"

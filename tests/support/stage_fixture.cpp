@@ -9,7 +9,7 @@
 
 #include "core/frame_loop.h"
 #include "core/input.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
@@ -90,6 +90,8 @@ void StageFixture::LoadTiles(int width, int height, const std::vector<uint8_t>& 
     soundEventsBefore_ = plat::SoundEvents().size();
     StageReset(0);
     ASSERT_EQ(frameLoop.exitCode, 0) << "the stage was refused";
+    // Play begins from a record the stage intro cleared.
+    SceneRecordClear(frameLoop.sceneTask);
     frameLoop.sceneTask->proc = PlayRun;
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "core/frame_loop.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "platform/platform.h"
 #include "support/stage_fixture.h"
 #include "world/camera.h"
@@ -25,7 +25,7 @@ protected:
     void PlayerAt(int32_t x, int32_t y) {
         Player()->actor.x = x;
         Player()->actor.y = y;
-        CameraFollow();
+        CameraFollow(x, y);
     }
 };
 

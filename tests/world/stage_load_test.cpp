@@ -8,7 +8,7 @@
 #include "actors/actor_list.h"
 #include "actors/enemy.h"
 #include "core/frame_loop.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/scene.h"
 #include "platform/platform.h"
 #include "support/stage_fixture.h"

@@ -20,7 +20,7 @@
 #include "bot_route.h"
 #include "core/frame_loop.h"
 #include "core/task_names.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/game_state_hash.h"
 #include "platform/platform.h"
 #include "platform/replay.h"

@@ -5,7 +5,7 @@
 
 #include "actors/actor.h"
 #include "actors/actor_list.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 namespace {

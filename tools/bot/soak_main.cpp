@@ -17,7 +17,7 @@
 #include "core/frame_loop.h"
 #include "core/task_names.h"
 #include "flow/game_hooks_install.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "flow/scene.h"
 #include "platform/platform.h"
 #include "platform/replay.h"

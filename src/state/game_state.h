@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "flow/glyph_text.h"
+#include "state/glyph_sheet.h"
 
 struct Task;
 struct AnimSet;

@@ -1,21 +1,14 @@
-#include "world/spawn.h"
+#include "actors/stage_spawn.h"
 
 #include "actors/actor_list.h"
 #include "actors/enemy.h"
 #include "actors/items.h"
 #include "actors/player.h"
 #include "core/task.h"
-#include "flow/game_state.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 namespace {
-
-int EnemyKindOf(uint8_t tile) {
-    for (int kind = 1; kind <= 7; ++kind) {
-        if (Tile::EnemyMarks[kind - 1] == tile) return kind;
-    }
-    return 0;
-}
 
 void SpawnBonusItem(int32_t x, int32_t y, int32_t animIndex, int32_t kind) {
     Task* task = TaskCreate(BonusItemInit, TaskPriority::BonusItem);
@@ -27,21 +20,10 @@ void SpawnBonusItem(int32_t x, int32_t y, int32_t animIndex, int32_t kind) {
     ActorListAppend(game.bonusItems, task);
 }
 
-}  // namespace
-
-SpawnKind SpawnKindOf(uint8_t tile) {
-    switch (tile) {
-        case Tile::Collectible: return SpawnKind::Collectible;
-        case Tile::Treasure1000:
-        case Tile::Treasure3000: return SpawnKind::Treasure;
-        case Tile::Goal: return SpawnKind::Goal;
-        case Tile::Pickaxe: return SpawnKind::Pickaxe;
-        case Tile::Player: return SpawnKind::Player;
-        default: return EnemyKindOf(tile) != 0 ? SpawnKind::Enemy : SpawnKind::None;
-    }
-}
-
-// The stage load has checked that the pool holds every actor, so TaskCreate cannot fail here.
+// Spawns what the mark at a tile stands for, at its top-left corner (tenths of a pixel). True when
+// the tile was a spawn mark (it then becomes floor), also for a second goal mark, which spawns
+// nothing. The stage load has checked that the pool holds every actor, so TaskCreate cannot fail
+// here.
 bool SpawnAt(uint8_t tile, int32_t x, int32_t y) {
     switch (SpawnKindOf(tile)) {
         case SpawnKind::None:
@@ -88,11 +70,26 @@ bool SpawnAt(uint8_t tile, int32_t x, int32_t y) {
             EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
             enemy->actor.x = x;
             enemy->actor.y = y;
-            // The kind waits in the anim field until the enemy's first update.
-            enemy->actor.anim = reinterpret_cast<AnimSet*>(static_cast<intptr_t>(EnemyKindOf(tile)));
+            enemy->kind = EnemyKindOfMark(tile);
             ActorListAppend(game.enemies, task);
             return true;
         }
     }
     return false;
+}
+
+}  // namespace
+
+void StageSpawnActors() {
+    StageMap* map = game.map;
+    const MapHeader& h = map->header;
+    game.collectiblesLeft = 0;
+    for (uint32_t row = 0; row < h.mapHeight; ++row) {
+        for (uint32_t column = 0; column < h.mapWidth; ++column) {
+            uint8_t& tile = map->tiles[size_t{row} * h.mapWidth + column];
+            const int32_t x = static_cast<int32_t>(column * h.chipWidth * 10);
+            const int32_t y = static_cast<int32_t>(row * h.chipHeight * 10);
+            if (SpawnAt(tile, x, y)) tile = Tile::Floor;
+        }
+    }
 }

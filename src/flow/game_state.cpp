@@ -1,3 +1,0 @@
-#include "flow/game_state.h"
-
-GameState game;
