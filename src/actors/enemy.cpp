@@ -77,7 +77,7 @@ int32_t NeighbourCode(const EnemyRecord* enemy, int32_t d) {
 }
 
 bool BlocksWay(int32_t code) {
-    return code == OffMap || code == Tile::Wall1 || code == Tile::Wall2 || code == Tile::Breakable;
+    return code == OffMap || EnemyBlockedBy(static_cast<uint8_t>(code));
 }
 
 // N[d] = Blocked for a way the enemy may not take; otherwise the tile's own code.
@@ -208,6 +208,10 @@ int32_t OpenNeighbourCount(const EnemyRecord* enemy) {
         if (code == Tile::Empty || BlocksWay(code)) ++closed;
     }
     return 4 - closed;
+}
+
+bool EnemyKindBounces(int32_t kind) {
+    return kind >= 1 && kind <= Tile::EnemyKindCount && !kinds[kind - 1].wanders;
 }
 
 void EnemyInit(Task* task) {

@@ -21,6 +21,9 @@ static_assert(std::is_standard_layout_v<EnemyRecord> && sizeof(EnemyRecord) <= T
 // One enemy step is a whole 32-pixel tile, in tenths of a pixel.
 constexpr int32_t EnemyStep = 320;
 
+// Whether enemies of a kind (1 to 7) walk to and fro on one line instead of wandering.
+bool EnemyKindBounces(int32_t kind);
+
 void EnemyInit(Task* task);
 void EnemyWander(Task* task);
 void EnemyBounce(Task* task);

@@ -1,8 +1,6 @@
 #include "world/tile_rules.h"
 
-namespace {
-
-ProbeResult ProbeClass(uint8_t tile) {
+ProbeResult ProbeClassOf(uint8_t tile) {
     if (tile == Tile::Empty || tile == Tile::Wall1 || tile == Tile::Wall2) {
         return ProbeResult::Blocked;
     }
@@ -10,7 +8,13 @@ ProbeResult ProbeClass(uint8_t tile) {
     return ProbeResult::Free;
 }
 
-}  // namespace
+bool PlayerBlockedBy(uint8_t tile) {
+    return ProbeClassOf(tile) != ProbeResult::Free;
+}
+
+bool EnemyBlockedBy(uint8_t tile) {
+    return tile == Tile::Wall1 || tile == Tile::Wall2 || tile == Tile::Breakable;
+}
 
 int32_t EnemyKindOfMark(uint8_t tile) {
     for (int kind = 1; kind <= Tile::EnemyKindCount; ++kind) {
@@ -29,6 +33,10 @@ SpawnKind SpawnKindOf(uint8_t tile) {
         case Tile::Player: return SpawnKind::Player;
         default: return EnemyKindOfMark(tile) != 0 ? SpawnKind::Enemy : SpawnKind::None;
     }
+}
+
+bool IsSpawnMark(uint8_t tile) {
+    return SpawnKindOf(tile) != SpawnKind::None;
 }
 
 bool IsHazard(uint8_t tile) {
@@ -62,8 +70,8 @@ ProbeResult TileProbeAt(const TileView& tiles, int32_t chipWidth, int32_t chipHe
         default:
             return ProbeResult::Blocked;
     }
-    const ProbeResult classA = ProbeClass(tiles.At(a[0], a[1]));
-    const ProbeResult classB = ProbeClass(tiles.At(b[0], b[1]));
+    const ProbeResult classA = ProbeClassOf(tiles.At(a[0], a[1]));
+    const ProbeResult classB = ProbeClassOf(tiles.At(b[0], b[1]));
     if (classA == ProbeResult::Breakable || classB == ProbeResult::Breakable) {
         return ProbeResult::Breakable;
     }

@@ -32,6 +32,7 @@ SpawnKind SpawnKindOf(uint8_t tile);
 // The enemy kind 1 to 7 a tile marks, or 0.
 int32_t EnemyKindOfMark(uint8_t tile);
 
+bool IsSpawnMark(uint8_t tile);
 bool IsHazard(uint8_t tile);
 
 // A read-only look at a tile grid, row by row from the top; off the grid every tile is Empty.
@@ -58,6 +59,14 @@ constexpr int32_t PlayerStep = 160;
 // What lies ahead of the player: empty tiles and walls block, a breakable block blocks and can
 // be broken.
 enum class ProbeResult : int32_t { Free = 0, Blocked = 1, Breakable = 3 };
+
+// How the player's probe reads one tile.
+ProbeResult ProbeClassOf(uint8_t tile);
+// Whether the player can never step onto the tile as it stands (a block can be broken first).
+bool PlayerBlockedBy(uint8_t tile);
+// Whether an enemy's direction test refuses the tile: walls and blocks, but not the empty tile,
+// which is why every enemy path must be walled in.
+bool EnemyBlockedBy(uint8_t tile);
 
 // The look-ahead before a step from a position (tenths of a pixel, the sprite's top-left corner)
 // with tiles of chipWidth x chipHeight pixels. Two tiles ahead, one for each side of the sprite's

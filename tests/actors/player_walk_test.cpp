@@ -205,19 +205,22 @@ TEST_F(PlayerWalk, TileProbeLooksAtOneTileOnTheGridAndTwoHalfway) {
         "#.#.#",
         "#####",
     });
+    constexpr ProbeResult Free = ProbeResult::Free, Blocked = ProbeResult::Blocked,
+                          Breakable = ProbeResult::Breakable;
     struct Case {
-        int32_t x, y, direction, expected;
+        int32_t x, y, direction;
+        ProbeResult expected;
     };
     const Case cases[] = {
-        {320, 320, 1, 3},  // on tile (1,1): the block to the right
-        {320, 640, 1, 0},  // on tile (1,2): floor to the right
-        {320, 480, 1, 3},  // halfway between rows 1 and 2: floor and block ahead
-        {320, 640, 0, 0},  // floor below (1,2)
-        {480, 640, 0, 1},  // halfway between columns 1 and 2: floor and wall below
-        {480, 640, 2, 3},  // the same place looking up: floor and block
-        {640, 480, 3, 0},  // halfway between rows, looking left at two floors
-        {960, 320, 2, 1},  // the top wall
-        {960, 640, 1, 1},  // the right wall
+        {320, 320, 1, Breakable},  // on tile (1,1): the block to the right
+        {320, 640, 1, Free},       // on tile (1,2): floor to the right
+        {320, 480, 1, Breakable},  // halfway between rows 1 and 2: floor and block ahead
+        {320, 640, 0, Free},       // floor below (1,2)
+        {480, 640, 0, Blocked},    // halfway between columns 1 and 2: floor and wall below
+        {480, 640, 2, Breakable},  // the same place looking up: floor and block
+        {640, 480, 3, Free},       // halfway between rows, looking left at two floors
+        {960, 320, 2, Blocked},    // the top wall
+        {960, 640, 1, Blocked},    // the right wall
     };
     for (const Case& c : cases) {
         EXPECT_EQ(TileProbe(c.x, c.y, c.direction), c.expected)

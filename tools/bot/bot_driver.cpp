@@ -182,8 +182,9 @@ int32_t ChooseAction(const PlayerRecord* p, int32_t ex, int32_t ey) {
         // Between tiles only the way ahead and the way back keep the player on the grid; a way
         // that is shut is only waiting again.
         const bool alongAxis = OnTile(ex, ey) || d == p->direction || d == (p->direction + 2) % 4;
-        const int32_t ahead = TileProbe(ex * 10, ey * 10, d);
-        const bool open = ahead == 0 || (ahead == 3 && game.pickaxes > 0);
+        const ProbeResult ahead = TileProbe(ex * 10, ey * 10, d);
+        const bool open = ahead == ProbeResult::Free ||
+                          (ahead == ProbeResult::Breakable && game.pickaxes > 0);
         if (d != planned && alongAxis && open) candidates[count++] = d;
     }
     const int32_t mine = RunAhead(candidates, count, ex, ey);

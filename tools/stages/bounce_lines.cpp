@@ -7,7 +7,8 @@
 #include <string>
 #include <utility>
 
-#include "tile_codes.h"
+#include "actors/enemy.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 
@@ -35,7 +36,7 @@ std::string Where(TilePos at) {
 TileGrid PlayerWorld(const StageContents& stage) {
     TileGrid grid = stage.loaded;
     if (stage.pickaxes.size() >= stage.blocks.size()) {
-        for (TilePos b : stage.blocks) grid.At(b.column, b.row) = TileFloor;
+        for (TilePos b : stage.blocks) grid.At(b.column, b.row) = Tile::Floor;
     }
     return grid;
 }
@@ -63,7 +64,7 @@ WalkGraph GraphOf(const TileGrid& grid, TilePos start) {
     for (size_t v = 0; v < graph.position.size(); ++v) {
         int hx = graph.position[v] % reach.columns, hy = graph.position[v] / reach.columns;
         for (int d = 0; d < 4; ++d) {
-            if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeFree) continue;
+            if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeResult::Free) continue;
             int nx = hx + DirColumn[d], ny = hy + DirRow[d];
             // A step onto a hazard is never taken: its node is missing and stays -1.
             if (reach.InRange(nx, ny)) graph.steps[v][d] = graph.node[reach.Index(nx, ny)];
@@ -112,7 +113,7 @@ struct Guard {
 std::vector<Guard> GuardsOf(const StageContents& stage, const TileGrid& grid) {
     std::vector<Guard> guards;
     for (const EnemySpawn& enemy : stage.enemies) {
-        if (!IsBounceKind(enemy.kind)) continue;
+        if (!EnemyKindBounces(enemy.kind)) continue;
         BounceLine line = BounceLineOf(grid, enemy);
         // With no room on its axis it walks into the wall; the enclosure check says so.
         if (line.tiles.size() < 2) continue;
@@ -369,7 +370,7 @@ BounceLine BounceLineOf(const TileGrid& grid, const EnemySpawn& enemy) {
     int forward = (enemy.kind == 3 || enemy.kind == 5) ? 1 : 0;
     int backward = (forward + 2) % 4;
     auto walkable = [&](TilePos t) {
-        return grid.Inside(t.column, t.row) && !EnemyBlocked(grid.At(t.column, t.row));
+        return grid.Inside(t.column, t.row) && !EnemyBlockedBy(grid.At(t.column, t.row));
     };
     TilePos first = enemy.at;
     while (walkable(Step(first, backward))) first = Step(first, backward);

@@ -6,7 +6,7 @@
 #include <set>
 #include <string>
 
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 
@@ -25,7 +25,7 @@ struct Outlook {
 
 Outlook Look(const StageContents& stage, const std::vector<TilePos>& broken) {
     TileGrid grid = stage.loaded;
-    for (TilePos b : broken) grid.At(b.column, b.row) = TileFloor;
+    for (TilePos b : broken) grid.At(b.column, b.row) = Tile::Floor;
     TilePos start = stage.players[0];
     WalkReach reach = ExploreWalk(grid, 2 * start.column, 2 * start.row);
     Outlook look;

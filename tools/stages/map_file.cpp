@@ -6,35 +6,13 @@
 
 namespace stages {
 
-namespace {
-
-uint32_t ReadU32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-void PutU32(std::vector<uint8_t>* out, uint32_t v) {
-    for (int i = 0; i < 4; ++i) out->push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-
-}  // namespace
-
 bool ParseMapFile(const std::vector<uint8_t>& bytes, MapFile* map, std::string* error) {
     if (bytes.size() < MapHeaderSize) {
         *error = "file is " + std::to_string(bytes.size()) + " bytes, shorter than the " +
                  std::to_string(MapHeaderSize) + "-byte header";
         return false;
     }
-    const uint8_t* p = bytes.data();
-    MapHeader& h = map->header;
-    std::memcpy(h.identifier, p, 4);
-    h.dataSize = ReadU32(p + 4);
-    h.mapWidth = ReadU32(p + 8);
-    h.mapHeight = ReadU32(p + 12);
-    h.chipWidth = p[16];
-    h.chipHeight = p[17];
-    h.layerCount = p[18];
-    h.bitsPerChip = p[19];
+    map->header = DecodeMapHeader(bytes.data());
     map->body.assign(bytes.begin() + MapHeaderSize, bytes.end());
     return true;
 }
@@ -81,6 +59,13 @@ std::vector<std::string> HeaderProblems(const MapFile& map) {
         problems.push_back("file holds " + std::to_string(map.body.size()) +
                            " bytes of tile data, the header says " + std::to_string(h.dataSize));
     }
+    // The checks above are stricter than the game's; should they ever miss what the game refuses,
+    // the game's own words say it.
+    if (problems.empty()) {
+        if (std::string fault = MapHeaderFault(h); !fault.empty()) {
+            problems.push_back("the game refuses it: it " + fault);
+        }
+    }
     return problems;
 }
 
@@ -91,18 +76,17 @@ TileGrid TileLayer(const MapFile& map) {
 }
 
 std::vector<uint8_t> EncodeMapFile(const TileGrid& grid) {
-    MapHeader h;
+    MapHeader h{};
+    h.identifier = MapIdentifier;
     h.mapWidth = static_cast<uint32_t>(grid.width);
     h.mapHeight = static_cast<uint32_t>(grid.height);
     h.dataSize = static_cast<uint32_t>(grid.tiles.size());
-    std::vector<uint8_t> out(h.identifier, h.identifier + 4);
-    PutU32(&out, h.dataSize);
-    PutU32(&out, h.mapWidth);
-    PutU32(&out, h.mapHeight);
-    out.push_back(h.chipWidth);
-    out.push_back(h.chipHeight);
-    out.push_back(h.layerCount);
-    out.push_back(h.bitsPerChip);
+    h.chipWidth = ChipSize;
+    h.chipHeight = ChipSize;
+    h.layerCount = 1;
+    h.bitsPerChip = 8;
+    std::vector<uint8_t> out(MapHeaderSize);
+    EncodeMapHeader(h, out.data());
     out.insert(out.end(), grid.tiles.begin(), grid.tiles.end());
     return out;
 }

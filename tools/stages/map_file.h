@@ -1,26 +1,19 @@
-// Reading and writing stage map files: a 20-byte little-endian header, then the tile layer.
+// Reading and writing stage map files: a 20-byte little-endian header (read and written by the
+// game's own procedures), then the tile layer.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "world/map_header.h"
+
 namespace stages {
 
-constexpr int MapHeaderSize = 20;
-constexpr int ChipSize = 32;  // the only chip size the enemies' whole-tile steps support
-constexpr uint32_t MaxMapSide = 1024;
-
-struct MapHeader {
-    uint8_t identifier[4] = {'Z', 'Q', 'M', 'P'};  // the game never checks it
-    uint32_t dataSize = 0;
-    uint32_t mapWidth = 0;
-    uint32_t mapHeight = 0;
-    uint8_t chipWidth = ChipSize;
-    uint8_t chipHeight = ChipSize;
-    uint8_t layerCount = 1;
-    uint8_t bitsPerChip = 8;
-};
+// The game reads any tile size; the enemies' whole-tile steps work only with this one.
+constexpr int ChipSize = 32;
+// What the stage builder writes into a header's identifier: "ZQMP". The game never checks it.
+constexpr uint32_t MapIdentifier = 0x504D515Au;
 
 // The tile layer: one byte per tile, row by row from the top.
 struct TileGrid {
@@ -45,7 +38,7 @@ struct TileGrid {
 
 // A map file as found on disk: the header and whatever bytes follow it.
 struct MapFile {
-    MapHeader header;
+    MapHeader header{};
     std::vector<uint8_t> body;
 };
 
@@ -53,7 +46,8 @@ struct MapFile {
 bool ParseMapFile(const std::vector<uint8_t>& bytes, MapFile* map, std::string* error);
 bool LoadMapFile(const std::string& path, MapFile* map, std::string* error);
 
-// Everything wrong with the header (empty when the tile layer can be taken from the body).
+// Everything wrong with the header (empty when the tile layer can be taken from the body). Never
+// empty for a header the game's stage load refuses.
 std::vector<std::string> HeaderProblems(const MapFile& map);
 
 // The tile layer; only meaningful when HeaderProblems is empty.

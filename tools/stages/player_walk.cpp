@@ -2,47 +2,21 @@
 
 #include <deque>
 
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 
 namespace {
 
-int ProbeClass(const TileGrid& grid, int column, int row) {
-    if (!grid.Inside(column, row)) return ProbeBlocked;
-    uint8_t t = grid.At(column, row);
-    if (t == TileBlock) return ProbeBreakable;
-    return PlayerBlocked(t) ? ProbeBlocked : ProbeFree;
+TileView ViewOf(const TileGrid& grid) {
+    return {grid.tiles.data(), static_cast<uint32_t>(grid.width),
+            static_cast<uint32_t>(grid.height)};
 }
 
 }  // namespace
 
-int TileProbe(const TileGrid& grid, int x, int y, int direction) {
-    // Signed division truncating toward zero, as the game computes it.
-    const int w = TileTenths, h = TileTenths, hw = ChipSize * 5, hh = ChipSize * 5;
-    int ac, ar, bc, br;
-    switch (direction) {
-        case 0:
-            ac = (x + 150) / w, ar = (y + 160 + hh) / h;
-            bc = (x + 160) / w, br = ar;
-            break;
-        case 1:
-            ac = (x + 160 + hw) / w, ar = (y + 150) / h;
-            bc = ac, br = (y + 160) / h;
-            break;
-        case 2:
-            ac = (x + 150) / w, ar = (y + 150 - hh) / h;
-            bc = (x + 160) / w, br = ar;
-            break;
-        default:
-            ac = (x + 150 - hw) / w, ar = (y + 150) / h;
-            bc = ac, br = (y + 160) / h;
-            break;
-    }
-    int a = ProbeClass(grid, ac, ar), b = ProbeClass(grid, bc, br);
-    if (a == ProbeBreakable || b == ProbeBreakable) return ProbeBreakable;
-    if (a == ProbeBlocked || b == ProbeBlocked) return ProbeBlocked;
-    return ProbeFree;
+ProbeResult TileProbe(const TileGrid& grid, int x, int y, int direction) {
+    return TileProbeAt(ViewOf(grid), ChipSize, ChipSize, x, y, direction);
 }
 
 int CentreTiles(int x, int y, TilePos out[4]) {
@@ -61,15 +35,7 @@ int CentreTiles(int x, int y, TilePos out[4]) {
 }
 
 bool CentreOnHazard(const TileGrid& grid, int x, int y) {
-    TilePos tiles[4];
-    int n = CentreTiles(x, y, tiles);
-    for (int i = 0; i < n; ++i) {
-        if (grid.Inside(tiles[i].column, tiles[i].row) &&
-            IsHazard(grid.At(tiles[i].column, tiles[i].row))) {
-            return true;
-        }
-    }
-    return false;
+    return ::CentreOnHazard(ViewOf(grid), ChipSize, ChipSize, x, y);
 }
 
 Box PlayerBoxAt(int x, int y) {
@@ -111,7 +77,7 @@ WalkReach ExploreWalk(const TileGrid& grid, int startHx, int startHy) {
         queue.pop_front();
         int hx = here % reach.columns, hy = here / reach.columns;
         for (int d = 0; d < 4; ++d) {
-            if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeFree) continue;
+            if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeResult::Free) continue;
             int nx = hx + DirColumn[d], ny = hy + DirRow[d];
             if (!reach.InRange(nx, ny)) continue;
             int next = reach.Index(nx, ny);
@@ -154,7 +120,7 @@ std::vector<TilePos> BreakableFrom(const TileGrid& grid, const WalkReach& reach)
         for (int hx = 0; hx < reach.columns; hx += 2) {
             if (reach.At(hx, hy) != WalkState::Alive) continue;
             for (int d = 0; d < 4; ++d) {
-                if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeBreakable) continue;
+                if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeResult::Breakable) continue;
                 TilePos b{hx / 2 + DirColumn[d], hy / 2 + DirRow[d]};
                 size_t i = static_cast<size_t>(b.row) * grid.width + b.column;
                 if (!seen[i]) {
@@ -172,7 +138,7 @@ int BreakPositionFor(const TileGrid& grid, const WalkReach& reach, TilePos block
     for (int d = 0; d < 4; ++d) {
         int hx = 2 * (block.column - DirColumn[d]), hy = 2 * (block.row - DirRow[d]);
         if (reach.At(hx, hy) != WalkState::Alive) continue;
-        if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeBreakable) continue;
+        if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeResult::Breakable) continue;
         int i = reach.Index(hx, hy);
         if (best < 0 || reach.distance[i] < reach.distance[best]) best = i;
     }

@@ -7,13 +7,15 @@
 #include <vector>
 
 #include "map_file.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 
 // Player positions are tenths of a pixel (the sprite's top-left corner); at rest they are
-// multiples of a half-tile step. Directions: 0 down, 1 right, 2 up, 3 left.
+// multiples of the game's player step, half a tile. Directions: 0 down, 1 right, 2 up, 3 left.
 constexpr int TileTenths = ChipSize * 10;
-constexpr int HalfStep = TileTenths / 2;
+constexpr int HalfStep = PlayerStep;
+static_assert(HalfStep * 2 == TileTenths);
 
 constexpr int DirColumn[4] = {0, 1, 0, -1};
 constexpr int DirRow[4] = {1, 0, -1, 0};
@@ -24,11 +26,8 @@ struct TilePos {
     auto operator<=>(const TilePos&) const = default;
 };
 
-enum ProbeResult { ProbeFree = 0, ProbeBlocked = 1, ProbeBreakable = 3 };
-
-// The game's look-ahead before a step. Tiles outside the map count as blocked here, where the
-// game would read outside its buffer; the enclosure check reports any map that lets that happen.
-int TileProbe(const TileGrid& grid, int x, int y, int direction);
+// The game's look-ahead before a step, over the grid.
+ProbeResult TileProbe(const TileGrid& grid, int x, int y, int direction);
 
 // The one, two or four tiles under the player's centre area (the hazard test).
 int CentreTiles(int x, int y, TilePos out[4]);

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 
@@ -98,7 +98,7 @@ int EstimateRoute(const StageContents& stage, const std::vector<TilePos>& breakO
         if (from < 0) return -1;
         walker.WalkTo(reach, from);
         if (walker.pickaxesHeld <= 0) return -1;
-        walker.grid.At(block.column, block.row) = TileFloor;
+        walker.grid.At(block.column, block.row) = Tile::Floor;
         --walker.pickaxesHeld;
     }
     if (std::count(walker.collectibleTaken.begin(), walker.collectibleTaken.end(), false) != 0) {

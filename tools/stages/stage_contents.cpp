@@ -1,6 +1,6 @@
 #include "stage_contents.h"
 
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 
@@ -18,14 +18,14 @@ StageContents ReadContents(const TileGrid& grid) {
         for (int c = 0; c < grid.width; ++c) {
             uint8_t t = grid.At(c, r);
             TilePos at{c, r};
-            if (t == TilePlayer) contents.players.push_back(at);
-            if (t == TileGoal) contents.goals.push_back(at);
-            if (t == TileCollectible) contents.collectibles.push_back(at);
-            if (t == TilePickaxe) contents.pickaxes.push_back(at);
-            if (t == TileTreasureSmall || t == TileTreasureLarge) contents.treasures.push_back(at);
-            if (t == TileBlock) contents.blocks.push_back(at);
-            if (int kind = EnemyKindOf(t)) contents.enemies.push_back({at, kind});
-            if (IsSpawnMark(t)) contents.loaded.At(c, r) = TileFloor;
+            if (t == Tile::Player) contents.players.push_back(at);
+            if (t == Tile::Goal) contents.goals.push_back(at);
+            if (t == Tile::Collectible) contents.collectibles.push_back(at);
+            if (t == Tile::Pickaxe) contents.pickaxes.push_back(at);
+            if (t == Tile::Treasure1000 || t == Tile::Treasure3000) contents.treasures.push_back(at);
+            if (t == Tile::Breakable) contents.blocks.push_back(at);
+            if (int kind = EnemyKindOfMark(t)) contents.enemies.push_back({at, kind});
+            if (IsSpawnMark(t)) contents.loaded.At(c, r) = Tile::Floor;
         }
     }
     return contents;

@@ -1,6 +1,6 @@
 #include "stage_preview.h"
 
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 
@@ -10,18 +10,18 @@ namespace {
 constexpr uint32_t ColourKey = 0xFF008080u;
 
 uint32_t FlatColour(uint8_t t) {
-    if (t == TileEmpty) return 0xFF000000u;
-    if (t == TileWall) return 0xFF8A5A3Cu;
-    if (t == TileWallAlt) return 0xFF6E7480u;
-    if (t == TileFloor) return 0xFF3A4452u;
+    if (t == Tile::Empty) return 0xFF000000u;
+    if (t == Tile::Wall1) return 0xFF8A5A3Cu;
+    if (t == Tile::Wall2) return 0xFF6E7480u;
+    if (t == Tile::Floor) return 0xFF3A4452u;
     if (IsHazard(t)) return 0xFFD02818u;
-    if (t == TileBlock) return 0xFFD8C48Cu;
-    if (t == TileCollectible) return 0xFFFFE040u;
-    if (t == TileTreasureSmall || t == TileTreasureLarge) return 0xFFFF9020u;
-    if (t == TileGoal) return 0xFF30E050u;
-    if (t == TilePickaxe) return 0xFF40E0E0u;
-    if (t == TilePlayer) return 0xFF4070FFu;
-    if (int kind = EnemyKindOf(t)) return 0xFFC020C0u + static_cast<uint32_t>(kind) * 0x080008u;
+    if (t == Tile::Breakable) return 0xFFD8C48Cu;
+    if (t == Tile::Collectible) return 0xFFFFE040u;
+    if (t == Tile::Treasure1000 || t == Tile::Treasure3000) return 0xFFFF9020u;
+    if (t == Tile::Goal) return 0xFF30E050u;
+    if (t == Tile::Pickaxe) return 0xFF40E0E0u;
+    if (t == Tile::Player) return 0xFF4070FFu;
+    if (int kind = EnemyKindOfMark(t)) return 0xFFC020C0u + static_cast<uint32_t>(kind) * 0x080008u;
     return 0xFF4A5462u;  // decoration: floor, a shade lighter
 }
 
@@ -60,17 +60,17 @@ void DrawFlat(tools::Picture* out, int ox, int oy, uint8_t v) {
 
 tools::Picture RenderStage(const TileGrid& grid, const tools::Picture* sheet) {
     tools::Picture out(grid.width * ChipSize, grid.height * ChipSize, 0xFF000000u);
-    bool sheetFloor = sheet && ChipInSheet(*sheet, TileFloor);
+    bool sheetFloor = sheet && ChipInSheet(*sheet, Tile::Floor);
     for (int r = 0; r < grid.height; ++r) {
         for (int c = 0; c < grid.width; ++c) {
             uint8_t v = grid.At(c, r);
             int ox = c * ChipSize, oy = r * ChipSize;
             // Marks and decorations sit on floor, as the game shows them once loaded.
-            if (v != TileEmpty) {
+            if (v != Tile::Empty) {
                 if (sheetFloor) {
-                    DrawChip(&out, ox, oy, *sheet, TileFloor);
+                    DrawChip(&out, ox, oy, *sheet, Tile::Floor);
                 } else {
-                    DrawFlat(&out, ox, oy, TileFloor);
+                    DrawFlat(&out, ox, oy, Tile::Floor);
                 }
             }
             if (sheet && ChipInSheet(*sheet, v)) {

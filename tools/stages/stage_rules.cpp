@@ -4,7 +4,8 @@
 #include <set>
 #include <string>
 
-#include "tile_codes.h"
+#include "actors/enemy.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 
@@ -18,7 +19,7 @@ std::string Plural(int n, const char* word) {
 TileGrid WithBlocksOpen(const StageContents& stage) {
     TileGrid grid = stage.loaded;
     if (stage.pickaxes.empty()) return grid;
-    for (TilePos b : stage.blocks) grid.At(b.column, b.row) = TileFloor;
+    for (TilePos b : stage.blocks) grid.At(b.column, b.row) = Tile::Floor;
     return grid;
 }
 
@@ -52,7 +53,7 @@ void CheckBounce(const TileGrid& grid, const EnemySpawn& enemy, std::set<TilePos
     std::set<std::pair<TilePos, int>> seen;
     while (seen.insert({at, direction}).second) {
         uint8_t here = grid.At(at.column, at.row);
-        if (EnemyBlocked(here)) {
+        if (EnemyBlockedBy(here)) {
             out->push_back(At(enemy.at, "enemy of kind " + std::to_string(enemy.kind) +
                                             " has no room to turn and walks into the wall at (" +
                                             std::to_string(at.column) + "," +
@@ -64,12 +65,12 @@ void CheckBounce(const TileGrid& grid, const EnemySpawn& enemy, std::set<TilePos
                 out->push_back(At(at, "an enemy can reach the map's edge"));
             return;
         }
-        if (here == TileEmpty) {
+        if (here == Tile::Empty) {
             if (empty->insert(at).second)
                 out->push_back(At(at, "an enemy can walk onto this empty tile"));
             return;
         }
-        if (EnemyBlocked(grid.At(at.column + DirColumn[direction], at.row + DirRow[direction]))) {
+        if (EnemyBlockedBy(grid.At(at.column + DirColumn[direction], at.row + DirRow[direction]))) {
             direction = (direction + 2) % 4;
         }
         at = {at.column + DirColumn[direction], at.row + DirRow[direction]};
@@ -83,7 +84,7 @@ void CheckWander(const TileGrid& loaded, const TileGrid& grid, const EnemySpawn&
     if (!loaded.OnEdge(s.column, s.row)) {
         bool moves = false;
         for (int d = 0; d < 4; ++d) {
-            moves = moves || !EnemyBlocked(loaded.At(s.column + DirColumn[d], s.row + DirRow[d]));
+            moves = moves || !EnemyBlockedBy(loaded.At(s.column + DirColumn[d], s.row + DirRow[d]));
         }
         if (!moves) {
             out->push_back(At(s, "enemy of kind " + std::to_string(enemy.kind) +
@@ -102,7 +103,7 @@ void CheckWander(const TileGrid& loaded, const TileGrid& grid, const EnemySpawn&
                 out->push_back(At(at, "an enemy can reach the map's edge"));
             continue;
         }
-        if (grid.At(at.column, at.row) == TileEmpty) {
+        if (grid.At(at.column, at.row) == Tile::Empty) {
             if (empty->insert(at).second)
                 out->push_back(At(at, "an enemy can walk onto this empty tile"));
             continue;
@@ -110,7 +111,7 @@ void CheckWander(const TileGrid& loaded, const TileGrid& grid, const EnemySpawn&
         for (int d = 0; d < 4; ++d) {
             TilePos next{at.column + DirColumn[d], at.row + DirRow[d]};
             size_t i = static_cast<size_t>(next.row) * grid.width + next.column;
-            if (seen[i] || EnemyBlocked(grid.At(next.column, next.row))) continue;
+            if (seen[i] || EnemyBlockedBy(grid.At(next.column, next.row))) continue;
             seen[i] = 1;
             queue.push_back(next);
         }
@@ -144,7 +145,7 @@ std::vector<Finding> CheckEnclosure(const StageContents& stage) {
     CheckPlayerEnclosure(stage, open, &out);
     std::set<TilePos> edge, empty;
     for (const EnemySpawn& enemy : stage.enemies) {
-        if (IsBounceKind(enemy.kind)) {
+        if (EnemyKindBounces(enemy.kind)) {
             // With blocks intact the line is shortest: that is where an enemy may lack room.
             CheckBounce(stage.loaded, enemy, &edge, &empty, &out);
             if (!stage.pickaxes.empty()) CheckBounce(open, enemy, &edge, &empty, &out);

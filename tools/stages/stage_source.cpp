@@ -4,7 +4,7 @@
 #include <sstream>
 #include <vector>
 
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 
@@ -145,7 +145,7 @@ struct Parser {
             for (int c = 0; c < grid.width; ++c) {
                 uint8_t v = legend.at(rows[r][c]);
                 grid.At(c, r) = v;
-                if (v == TilePlayer && ++players > 1) {
+                if (v == Tile::Player && ++players > 1) {
                     return Fail(rowLines[r],
                                 "second player start, in column " + std::to_string(c + 1));
                 }
@@ -161,26 +161,26 @@ struct Parser {
 
 const std::map<char, uint8_t>& StandardLegend() {
     static const std::map<char, uint8_t> legend = {
-        {'-', TileEmpty},
-        {'#', TileWall},
-        {'%', TileWallAlt},
-        {'.', TileFloor},
-        {'^', TileHazard},
-        {'~', TileHazardAlt},
-        {'B', TileBlock},
-        {'P', TilePlayer},
-        {'G', TileGoal},
-        {'*', TileCollectible},
-        {'k', TilePickaxe},
-        {'t', TileTreasureSmall},
-        {'T', TileTreasureLarge},
-        {'1', EnemyTiles[0]},
-        {'2', EnemyTiles[1]},
-        {'3', EnemyTiles[2]},
-        {'4', EnemyTiles[3]},
-        {'5', EnemyTiles[4]},
-        {'6', EnemyTiles[5]},
-        {'7', EnemyTiles[6]},
+        {'-', Tile::Empty},
+        {'#', Tile::Wall1},
+        {'%', Tile::Wall2},
+        {'.', Tile::Floor},
+        {'^', Tile::Hazard1},
+        {'~', Tile::Hazard2},
+        {'B', Tile::Breakable},
+        {'P', Tile::Player},
+        {'G', Tile::Goal},
+        {'*', Tile::Collectible},
+        {'k', Tile::Pickaxe},
+        {'t', Tile::Treasure1000},
+        {'T', Tile::Treasure3000},
+        {'1', Tile::EnemyMarks[0]},
+        {'2', Tile::EnemyMarks[1]},
+        {'3', Tile::EnemyMarks[2]},
+        {'4', Tile::EnemyMarks[3]},
+        {'5', Tile::EnemyMarks[4]},
+        {'6', Tile::EnemyMarks[5]},
+        {'7', Tile::EnemyMarks[6]},
         // Floor decorations: passable values that mean nothing to the rules, drawn by the tile
         // sheet as cracks, grass, pebbles, bones, a puddle, moss, a rune, a grate, mosaic,
         // flowers, mushrooms, rubble, an arrow and carpet.

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_maps.h"
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 namespace {
@@ -133,17 +133,17 @@ TEST(CheckBounceLines, TheCheckerReportsIt) {
 }
 
 TEST(CheckBounceLines, AHugeMapIsGivenUpOn) {
-    TileGrid grid(300, 300, TileFloor);
+    TileGrid grid(300, 300, Tile::Floor);
     for (int i = 0; i < 300; ++i) {
-        grid.At(i, 0) = grid.At(i, 299) = grid.At(0, i) = grid.At(299, i) = TileWall;
+        grid.At(i, 0) = grid.At(i, 299) = grid.At(0, i) = grid.At(299, i) = Tile::Wall1;
     }
-    grid.At(1, 1) = TilePlayer;
-    grid.At(2, 1) = TileGoal;
-    grid.At(5, 5) = EnemyTiles[2];
+    grid.At(1, 1) = Tile::Player;
+    grid.At(2, 1) = Tile::Goal;
+    grid.At(5, 5) = Tile::EnemyMarks[2];
     // One long line is followed only where it can touch the player, which a map this size
     // affords; a second beside it multiplies the points of both wherever they meet.
     EXPECT_THAT(Messages(CheckBounceLines(ReadContents(grid))), IsEmpty());
-    grid.At(5, 6) = EnemyTiles[2];
+    grid.At(5, 6) = Tile::EnemyMarks[2];
     EXPECT_THAT(Messages(CheckBounceLines(ReadContents(grid))),
                 ElementsAre(HasSubstr("gave up following the enemy of kind 3 round its line")));
 }

@@ -80,8 +80,8 @@ TEST_P(HeaderProblemTest, IsReported) {
 INSTANTIATE_TEST_SUITE_P(
     Map, HeaderProblemTest,
     testing::Values(HeaderCase{"data smaller than the map", 4, 11, 0, "fewer than the 12 tiles"},
-                    HeaderCase{"zero width", 8, 0, 0, "outside 1..1024"},
-                    HeaderCase{"huge height", 12, 5000, 0, "outside 1..1024"},
+                    HeaderCase{"zero width", 8, 0, 0, "outside 1..4096"},
+                    HeaderCase{"huge height", 12, 5000, 0, "outside 1..4096"},
                     HeaderCase{"16-pixel chips", 16, 16, 0, "not 32x32"},
                     HeaderCase{"zero chip height", 17, 0, 0, "not 32x32"},
                     HeaderCase{"file cut short", 4, 12, 1, "holds 11 bytes"}),

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include "test_maps.h"
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 namespace {
 
 struct ProbeCase {
-    int x, y, direction, expected;
+    int x, y, direction;
+    ProbeResult expected;
     const char* what;
 };
 
@@ -22,17 +23,17 @@ TEST(TileProbe, LooksAtTheTilesAheadOfTheCentreLine) {
         "#####",
     });
     const ProbeCase cases[] = {
-        {320, 320, 0, ProbeFree, "on a tile, floor below"},
-        {320, 320, 2, ProbeBlocked, "on a tile, wall above"},
-        {640, 320, 0, ProbeBlocked, "on a tile, wall below"},
-        {960, 320, 0, ProbeBreakable, "on a tile, block below"},
-        {480, 320, 0, ProbeBlocked, "between a floor and a wall below"},
-        {800, 320, 0, ProbeBreakable, "between a wall and a block below: the block wins"},
-        {480, 320, 1, ProbeFree, "halfway across, probing the tile it half stands on"},
-        {960, 320, 1, ProbeBlocked, "on a tile, wall to the right"},
-        {320, 480, 1, ProbeBlocked, "between rows, one of the tiles to the right a wall"},
-        {320, 480, 3, ProbeBlocked, "between rows, walls to the left"},
-        {320, 640, 2, ProbeFree, "on a tile, floor above"},
+        {320, 320, 0, ProbeResult::Free, "on a tile, floor below"},
+        {320, 320, 2, ProbeResult::Blocked, "on a tile, wall above"},
+        {640, 320, 0, ProbeResult::Blocked, "on a tile, wall below"},
+        {960, 320, 0, ProbeResult::Breakable, "on a tile, block below"},
+        {480, 320, 0, ProbeResult::Blocked, "between a floor and a wall below"},
+        {800, 320, 0, ProbeResult::Breakable, "between a wall and a block below: the block wins"},
+        {480, 320, 1, ProbeResult::Free, "halfway across, probing the tile it half stands on"},
+        {960, 320, 1, ProbeResult::Blocked, "on a tile, wall to the right"},
+        {320, 480, 1, ProbeResult::Blocked, "between rows, one of the tiles to the right a wall"},
+        {320, 480, 3, ProbeResult::Blocked, "between rows, walls to the left"},
+        {320, 640, 2, ProbeResult::Free, "on a tile, floor above"},
     };
     for (const ProbeCase& c : cases) {
         EXPECT_EQ(TileProbe(grid, c.x, c.y, c.direction), c.expected) << c.what;
@@ -40,9 +41,9 @@ TEST(TileProbe, LooksAtTheTilesAheadOfTheCentreLine) {
 }
 
 TEST(TileProbe, TheOutsideOfTheMapIsBlocked) {
-    TileGrid grid(2, 2, TileFloor);
-    EXPECT_EQ(TileProbe(grid, 320, 0, 1), ProbeBlocked);
-    EXPECT_EQ(TileProbe(grid, 0, 320, 0), ProbeBlocked);
+    TileGrid grid(2, 2, Tile::Floor);
+    EXPECT_EQ(TileProbe(grid, 320, 0, 1), ProbeResult::Blocked);
+    EXPECT_EQ(TileProbe(grid, 0, 320, 0), ProbeResult::Blocked);
 }
 
 TEST(CentreTiles, OneTwoOrFourTilesUnderTheCentre) {

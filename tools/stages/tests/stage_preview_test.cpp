@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 namespace {
@@ -17,19 +17,19 @@ tools::Picture TestSheet() {
             }
         }
     };
-    fill(TileWall, 0xFF111111u);
-    fill(TileFloor, 0xFF333333u);
-    fill(EnemyTiles[6], 0xFF777777u);
-    sheet.at((TileGoal & 15) * ChipSize + 5, (TileGoal >> 4) * ChipSize + 6) = 0xFF00FF00u;
+    fill(Tile::Wall1, 0xFF111111u);
+    fill(Tile::Floor, 0xFF333333u);
+    fill(Tile::EnemyMarks[6], 0xFF777777u);
+    sheet.at((Tile::Goal & 15) * ChipSize + 5, (Tile::Goal >> 4) * ChipSize + 6) = 0xFF00FF00u;
     return sheet;
 }
 
 TEST(RenderStage, ChipsFromTheSheetWithMarksOverFloor) {
     TileGrid grid(4, 1);
-    grid.At(0, 0) = TileWall;
-    grid.At(1, 0) = TileGoal;
-    grid.At(2, 0) = EnemyTiles[6];
-    grid.At(3, 0) = TileEmpty;
+    grid.At(0, 0) = Tile::Wall1;
+    grid.At(1, 0) = Tile::Goal;
+    grid.At(2, 0) = Tile::EnemyMarks[6];
+    grid.At(3, 0) = Tile::Empty;
     tools::Picture sheet = TestSheet();
     tools::Picture out = RenderStage(grid, &sheet);
     ASSERT_EQ(out.width, 4 * ChipSize);
@@ -43,8 +43,8 @@ TEST(RenderStage, ChipsFromTheSheetWithMarksOverFloor) {
 
 TEST(RenderStage, FlatColoursStandInForAMissingSheetOrABlankChip) {
     TileGrid grid(2, 1);
-    grid.At(0, 0) = TilePlayer;
-    grid.At(1, 0) = TileBlock;
+    grid.At(0, 0) = Tile::Player;
+    grid.At(1, 0) = Tile::Breakable;
     tools::Picture plain = RenderStage(grid, nullptr);
     tools::Picture sheet = TestSheet();
     tools::Picture withSheet = RenderStage(grid, &sheet);

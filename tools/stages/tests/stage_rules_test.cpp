@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "test_maps.h"
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 namespace {
@@ -20,32 +20,32 @@ TEST(CheckMarks, ExactlyOnePlayerAndAGoal) {
     TileGrid grid = GridOf({"#####", "#P.G#", "#####"});
     EXPECT_THAT(CheckMarks(ReadContents(grid)), IsEmpty());
 
-    grid.At(2, 1) = TilePlayer;
-    grid.At(3, 1) = TileFloor;
+    grid.At(2, 1) = Tile::Player;
+    grid.At(3, 1) = Tile::Floor;
     EXPECT_THAT(
         Messages(CheckMarks(ReadContents(grid))),
         ElementsAre("map: column 2, row 1: another player start (there must be exactly one)",
                     "map: no goal"));
-    grid.At(1, 1) = grid.At(2, 1) = TileFloor;
+    grid.At(1, 1) = grid.At(2, 1) = Tile::Floor;
     EXPECT_THAT(Messages(CheckMarks(ReadContents(grid))),
                 ElementsAre("map: no player start", "map: no goal"));
 }
 
 TEST(CheckTaskPool, SixtyOneActorsFitAndSixtyTwoDoNot) {
     // Player and goal, then collectibles: 2 tasks each plus the 5 the stage always runs.
-    TileGrid grid(64, 3, TileWall);
-    grid.At(1, 1) = TilePlayer;
-    grid.At(2, 1) = TileGoal;
-    for (int c = 3; c < 62; ++c) grid.At(c, 1) = TileCollectible;
+    TileGrid grid(64, 3, Tile::Wall1);
+    grid.At(1, 1) = Tile::Player;
+    grid.At(2, 1) = Tile::Goal;
+    for (int c = 3; c < 62; ++c) grid.At(c, 1) = Tile::Collectible;
     EXPECT_EQ(ReadContents(grid).ActorCount(), 61);
     EXPECT_THAT(CheckTaskPool(ReadContents(grid)), IsEmpty());
 
-    grid.At(62, 1) = EnemyTiles[6];
+    grid.At(62, 1) = Tile::EnemyMarks[6];
     EXPECT_THAT(Messages(CheckTaskPool(ReadContents(grid))),
                 ElementsAre(HasSubstr("62 actors need 129 tasks")));
 
     // Extra goal marks spawn nothing.
-    grid.At(62, 1) = TileGoal;
+    grid.At(62, 1) = Tile::Goal;
     EXPECT_THAT(CheckTaskPool(ReadContents(grid)), IsEmpty());
 }
 

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tile_codes.h"
+#include "world/tile_rules.h"
 
 namespace stages {
 namespace {
@@ -25,13 +25,13 @@ TEST(StageSource, ReadsTitleLegendAndGrid) {
     EXPECT_EQ(stage.title, "The Test Room");
     ASSERT_EQ(stage.grid.width, 5);
     ASSERT_EQ(stage.grid.height, 4);
-    EXPECT_EQ(stage.grid.At(1, 1), TilePlayer);
-    EXPECT_EQ(stage.grid.At(2, 1), TileCollectible);
+    EXPECT_EQ(stage.grid.At(1, 1), Tile::Player);
+    EXPECT_EQ(stage.grid.At(2, 1), Tile::Collectible);
     EXPECT_EQ(stage.grid.At(3, 1), 0x1A);
-    EXPECT_EQ(stage.grid.At(1, 2), TileGoal);
-    EXPECT_EQ(stage.grid.At(2, 2), TilePickaxe);
+    EXPECT_EQ(stage.grid.At(1, 2), Tile::Goal);
+    EXPECT_EQ(stage.grid.At(2, 2), Tile::Pickaxe);
     EXPECT_EQ(stage.grid.At(3, 2), 17);
-    EXPECT_EQ(stage.grid.At(0, 0), TileWall);
+    EXPECT_EQ(stage.grid.At(0, 0), Tile::Wall1);
 }
 
 TEST(StageSource, EveryStandardCharacterHasItsValue) {
@@ -44,10 +44,10 @@ TEST(StageSource, EveryStandardCharacterHasItsValue) {
     EXPECT_EQ(legend.at('t'), 54);
     EXPECT_EQ(legend.at('T'), 55);
     const char kinds[] = "1234567";
-    for (int k = 0; k < 7; ++k) EXPECT_EQ(EnemyKindOf(legend.at(kinds[k])), k + 1);
+    for (int k = 0; k < 7; ++k) EXPECT_EQ(EnemyKindOfMark(legend.at(kinds[k])), k + 1);
     for (const auto& [c, v] : legend) {
         bool decoration = v >= 0x08 && v <= 0x15;
-        EXPECT_EQ(decoration, !IsSpawnMark(v) && !PlayerBlocked(v) && !IsHazard(v) && v != 3)
+        EXPECT_EQ(decoration, !IsSpawnMark(v) && !PlayerBlockedBy(v) && !IsHazard(v) && v != 3)
             << "'" << c << "'";
     }
 }
