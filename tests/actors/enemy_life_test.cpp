@@ -1,5 +1,5 @@
-// An enemy's first frame by kind, its drawing, its contact with the player, and the freeze while
-// the game is paused.
+// An enemy's kind from the pass it is spawned, its first frame by kind, its drawing, its contact
+// with the player, and the freeze while the game is paused.
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -13,9 +13,42 @@
 #include "core/task.h"
 #include "state/game_state.h"
 #include "platform/platform.h"
+#include "support/game_run.h"
 #include "support/stage_fixture.h"
 
+#include <nlohmann/json.hpp>
+
 namespace {
+
+// Stage 3's recorded run leaves its intro on pass 199: the stage reset spawns the enemies in that
+// pass, after the enemies' place in the ring, so none of them has run yet when the state is
+// dumped. The dump must already name each one's kind, the same it names once they have run.
+TEST(EnemyKind, TheDumpNamesItFromThePassTheEnemyIsSpawned) {
+    using nlohmann::json;
+    testsupport::GameFolder folder;
+    const std::string replay = std::string(ZQ_REPLAYS_DIR) + "/stage-03.txt";
+    auto dumpAt = [&](int passes) {
+        const testsupport::GameRun run =
+            folder.Run("--headless --stage 3 --play '" + replay + "' --frames " +
+                       std::to_string(passes) + " --dump-state -");
+        EXPECT_EQ(run.exitCode, 0) << run.err;
+        return json::parse(run.out, nullptr, false);
+    };
+    const json before = dumpAt(198), spawned = dumpAt(199), ran = dumpAt(200);
+    ASSERT_TRUE(before["enemies"].is_array());
+    EXPECT_TRUE(before["enemies"].empty()) << "the intro is still running on pass 198";
+    EXPECT_EQ(spawned["scene"], "PlayRun");
+    ASSERT_TRUE(spawned["enemies"].is_array());
+    ASSERT_FALSE(spawned["enemies"].empty());
+    ASSERT_EQ(spawned["enemies"].size(), ran["enemies"].size());
+    for (size_t i = 0; i < spawned["enemies"].size(); ++i) {
+        SCOPED_TRACE("enemy " + std::to_string(i));
+        const int kind = spawned["enemies"][i]["kind"].get<int>();
+        EXPECT_GE(kind, 1);
+        EXPECT_LE(kind, 7);
+        EXPECT_EQ(kind, ran["enemies"][i]["kind"].get<int>());
+    }
+}
 
 class EnemyLifeTest : public testsupport::StageFixture {
    protected:
