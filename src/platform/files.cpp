@@ -2,7 +2,7 @@
 //
 // Asset paths come from the game's own data (an animation set names its image), so they are
 // confined to the game folder: absolute paths and ".." components are refused, and '\' is read as
-// a separator as in the original data.
+// a separator, since data files may be written with either.
 #include "platform/files.h"
 
 #include <unistd.h>
