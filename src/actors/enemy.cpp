@@ -44,7 +44,7 @@ constexpr uint8_t Blocked = Tile::Wall1;
 constexpr int32_t OffMap = -1;
 
 const EnemyKind& KindOf(const EnemyRecord* enemy) {
-    // The stage loader only ever parks 1 to 7; anything else moves like the plain wanderer.
+    // The spawn only ever stores 1 to 7; anything else moves like the plain wanderer.
     const int32_t kind = enemy->kind >= 1 && enemy->kind <= 7 ? enemy->kind : 1;
     return kinds[kind - 1];
 }
@@ -88,13 +88,13 @@ void FillNeighbours(const EnemyRecord* enemy, uint8_t neighbours[4]) {
     }
 }
 
-int32_t Reverse(int32_t direction) {
-    return (direction + 2) & 3;
+Direction Reverse(Direction direction) {
+    return static_cast<Direction>((direction + 2) & 3);
 }
 
 // A number from 0 to 3; the platform's generator gives 0 to 7, of which the top two bits count.
-int32_t RandomDirection() {
-    return plat::RandomInteger(7) >> 1;
+Direction RandomDirection() {
+    return static_cast<Direction>(plat::RandomInteger(7) >> 1);
 }
 
 void StartStep(EnemyRecord* enemy) {
@@ -143,7 +143,7 @@ void TestBox(EnemyRecord* enemy) {
 // The way towards the player along the axis on which it is farther off (the horizontal one when
 // both are equal). One random number is drawn every time, so that a replay stays in step whether
 // or not the player stands exactly on the enemy.
-int32_t ChaseWish(const EnemyRecord* enemy) {
+Direction ChaseWish(const EnemyRecord* enemy) {
     const PlayerRecord* player = PlayerOf(game.player);
     // Without a player there is nobody to chase: as if it stood on the enemy.
     const int32_t px = player ? player->actor.x : enemy->actor.x;
@@ -163,11 +163,11 @@ int32_t ChaseWish(const EnemyRecord* enemy) {
     } else {
         if (bits & 12) bits &= ~3u;
     }
-    const int32_t r = RandomDirection();
-    if (bits & 8) return 0;
-    if (bits & 4) return 2;
-    if (bits & 2) return 1;
-    if (bits & 1) return 3;
+    const Direction r = RandomDirection();
+    if (bits & 8) return DirectionDown;
+    if (bits & 4) return DirectionUp;
+    if (bits & 2) return DirectionRight;
+    if (bits & 1) return DirectionLeft;
     return r;
 }
 
@@ -178,9 +178,9 @@ bool RandomChoiceAccepts(const uint8_t neighbours[4], int32_t n, int32_t back, i
 // Picks a new direction at a junction, corner or dead end. False when no way out passes the
 // choice (no open exit at all): the enemy then waits on its tile rather than draw for ever.
 bool ChooseDirection(EnemyRecord* enemy, const uint8_t neighbours[4], int32_t n) {
-    const int32_t back = Reverse(enemy->direction);
+    const Direction back = Reverse(enemy->direction);
     if (enemy->kind == ChaseKind) {
-        const int32_t wish = ChaseWish(enemy);
+        const Direction wish = ChaseWish(enemy);
         // The wish wins even when it is the way back: the player is behind.
         if (neighbours[wish] != Blocked) {
             enemy->direction = wish;
@@ -192,7 +192,7 @@ bool ChooseDirection(EnemyRecord* enemy, const uint8_t neighbours[4], int32_t n)
     if (!anyAccepted) return false;
     // Draw until a way passes: every draw is part of a replay's sequence, so no draw is skipped
     // and no shortcut is taken even when only one way passes.
-    int32_t d = RandomDirection();
+    Direction d = RandomDirection();
     while (!RandomChoiceAccepts(neighbours, n, back, d)) d = RandomDirection();
     enemy->direction = d;
     return true;
@@ -219,7 +219,7 @@ void EnemyInit(Task* task) {
     const EnemyKind& kind = KindOf(enemy);
     enemy->actor.anim = game.animSets ? &game.animSets[kind.setIndex] : nullptr;
     enemy->actor.speed = kind.speed;
-    if (!kind.wanders) enemy->direction = kind.startDirection;
+    if (!kind.wanders) enemy->direction = static_cast<Direction>(kind.startDirection);
 
     Task* draw = TaskCreate(EnemyDraw, TaskPriority::EnemyDraw);
     enemy->actor.drawTask = draw;

@@ -5,10 +5,11 @@
 #include <cstdint>
 
 #include "actors/actor.h"
+#include "world/tile_rules.h"
 
 struct EnemyRecord {
     Actor actor;
-    int32_t direction;   // 0 down, 1 right, 2 up, 3 left
+    Direction direction;  // the way it walks or last walked
     int32_t pauseTimer;  // frames still to stand after a turn
     int32_t animIndex;
     int32_t frame;

@@ -37,7 +37,7 @@ void SetBox(Task* task, HitBox* box, int32_t offset, int32_t size) {
 }
 
 // The draw companion runs among the draw tasks after every actor has moved. When the pool is
-// full the actor simply goes undrawn; the stage loader checks for room, so this is a safeguard.
+// full the actor simply goes undrawn; the stage load checks for room, so this is a safeguard.
 void MakeDrawTask(Task* task, ItemRecord* item, TaskProc draw, uint32_t priority) {
     Task* drawTask = TaskCreate(draw, priority);
     if (drawTask != nullptr) TaskRecord<DrawTaskRecord>(drawTask)->owner = task;
@@ -94,7 +94,7 @@ void CollectibleInit(Task* task) {
     task->proc = ItemUpdate;
 }
 
-// The box kind and the animation tell a pickaxe from the treasures; the stage loader wrote both.
+// The box kind and the animation tell a pickaxe from the treasures; the spawn wrote both.
 void BonusItemInit(Task* task) {
     ItemRecord* item = TaskRecord<ItemRecord>(task);
     item->actor.anim = SetAt(BonusItemSetIndex);

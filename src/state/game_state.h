@@ -1,4 +1,4 @@
-// GameState: the game-wide variables that the scenes, the stage loader and the actors share.
+// GameState: the game-wide variables that the scenes, the stage world and the actors share.
 // Plain static storage, zero at program start, with no behaviour of its own; every module reads
 // and writes its fields directly. Killing a task held here always means TaskKill and then setting
 // the field to null.
