@@ -1,6 +1,7 @@
 // The scene task: one task whose procedure is the current scene. A scene changes by storing
-// another procedure in the scene task; a switch made by a lower-priority task (the player) takes
-// effect later in the same frame, one made by the scene itself on the next frame.
+// another procedure in the scene task, which runs from the next frame on; play, when it hands over
+// at the end of the player's sequence, also runs the new procedure's first step at once, so the
+// next scene begins in the frame the stage ends.
 #pragma once
 
 #include <cstdint>
@@ -34,7 +35,6 @@ inline int32_t& EndingExitRequested(SceneRecord* scene) { return scene->word1; }
 SceneRecord* SceneRecordOf(Task* task);
 // Clears the whole 1024-byte work area of the scene task.
 void SceneRecordClear(Task* task);
-void SceneSwitch(TaskProc proc);
 
 // The boot frame: loads every asset, resets the game and enters the title.
 void SceneBoot(Task* task);

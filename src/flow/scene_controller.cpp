@@ -54,10 +54,6 @@ SceneRecord* SceneRecordOf(Task* task) { return TaskRecord<SceneRecord>(task); }
 
 void SceneRecordClear(Task* task) { std::memset(task->work, 0, sizeof task->work); }
 
-void SceneSwitch(TaskProc proc) {
-    if (frameLoop.sceneTask) frameLoop.sceneTask->proc = proc;
-}
-
 void StopAllSounds() {
     for (int32_t sound : game.sounds) plat::StopSound(sound);
 }

@@ -50,6 +50,23 @@ TEST(MapFile, AFileShorterThanTheHeaderIsRefused) {
     EXPECT_NE(error.find("19 bytes"), std::string::npos);
 }
 
+// The checker's side limit is the game's: a side the game loads passes, one it refuses does not,
+// and the game's own check agrees on both.
+TEST(MapFile, TheSideLimitIsTheGames) {
+    for (const int width : {2000, static_cast<int>(MaxMapSide)}) {
+        MapFile map;
+        std::string error;
+        ASSERT_TRUE(ParseMapFile(EncodeMapFile(TileGrid(width, 2, 1)), &map, &error));
+        EXPECT_TRUE(HeaderProblems(map).empty()) << width;
+        EXPECT_EQ(MapHeaderFault(map.header), "") << width;
+    }
+    MapFile map;
+    std::string error;
+    ASSERT_TRUE(ParseMapFile(EncodeMapFile(TileGrid(MaxMapSide + 1, 2, 1)), &map, &error));
+    EXPECT_FALSE(HeaderProblems(map).empty());
+    EXPECT_NE(MapHeaderFault(map.header), "");
+}
+
 struct HeaderCase {
     const char* name;
     size_t offset;    // where to write
