@@ -56,6 +56,9 @@ public:
     virtual void WaitUntilElapsed(int32_t since, int32_t ms) = 0;
     // nullptr when there is no sound device.
     virtual AudioDevice* Audio() = 0;
+    // True once after the player switched between window and full screen (Alt+Enter); says
+    // which it is now.
+    virtual bool TakeFullScreenSwitch(bool* /*fullScreen*/) { return false; }
 };
 
 std::unique_ptr<Backend> MakeSdlBackend();
@@ -72,6 +75,11 @@ void InputBeginPass(Backend& backend);
 void InputReset();
 // The replay being played or recorded ends with the platform.
 void InputEnd();
+// F12: the picture on the back buffer as a PNG in the player's screenshots folder, its path on
+// standard error (screenshot_file.cpp).
+void SaveScreenshotOfPicture();
+// The player's gamecontrollerdb.txt, then SDL_GAMECONTROLLERCONFIG again (after SDL_Init).
+void LoadControllerMappings();
 // Sound front (sound.cpp).
 void SoundsReleaseAll();
 

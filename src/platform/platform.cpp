@@ -63,6 +63,10 @@ int PumpMessages() {
     return result;
 }
 
+bool TakeFullScreenSwitch(bool* fullScreen) {
+    return active && active->TakeFullScreenSwitch(fullScreen);
+}
+
 void EndPlatform() {
     detail::SoundsReleaseAll();
     detail::ImagesReleaseAll();

@@ -4,11 +4,37 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "support/png_read.h"
 
 #include "platform/input_map.h"
 #include "platform/platform.h"
 
 namespace {
+
+namespace fs = std::filesystem;
+
+// The player's own folder for a test: a fresh XDG_DATA_HOME, removed afterwards.
+class PlayerFolder {
+public:
+    PlayerFolder() {
+        std::string pattern = (fs::temp_directory_path() / "zq-xdg-XXXXXX").string();
+        path_ = mkdtemp(pattern.data());
+        setenv("XDG_DATA_HOME", path_.c_str(), 1);
+    }
+    ~PlayerFolder() {
+        unsetenv("XDG_DATA_HOME");
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    fs::path zq() const { return fs::path(path_) / "zq"; }
+
+private:
+    std::string path_;
+};
 
 class SdlBackendTest : public ::testing::Test {
 protected:
@@ -26,7 +52,90 @@ protected:
         plat::EndPlatform();
         plat::SelectBackend(plat::Backend::Headless);
     }
+    PlayerFolder player_;
 };
+
+void PushKey(SDL_Scancode code, bool down, Uint16 modifiers = KMOD_NONE) {
+    SDL_Event event{};
+    event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
+    event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.keysym.scancode = code;
+    event.key.keysym.mod = modifiers;
+    SDL_PushEvent(&event);
+}
+
+TEST_F(SdlBackendTest, AKeyTappedBetweenTwoSamplesCountsAsHeldForTheNextSampleOnly) {
+    plat::PumpMessages();
+    const struct {
+        SDL_Scancode key;
+        uint32_t bit;
+    } pads[] = {{SDL_SCANCODE_LEFT, plat::PadLeft},
+                {SDL_SCANCODE_KP_8, plat::PadUp},
+                {SDL_SCANCODE_Z, plat::PadButton1}};
+    for (const auto& pad : pads) {
+        PushKey(pad.key, true);
+        PushKey(pad.key, false);
+        plat::PumpMessages();
+        EXPECT_EQ(plat::ReadPadState(0x1001), pad.bit) << pad.key;
+        plat::PumpMessages();
+        EXPECT_EQ(plat::ReadPadState(0x1001), 0u) << pad.key;
+    }
+    PushKey(SDL_SCANCODE_ESCAPE, true);
+    PushKey(SDL_SCANCODE_ESCAPE, false);
+    plat::PumpMessages();
+    EXPECT_EQ(plat::KeyDown(plat::KeyEscape), 1);
+    plat::PumpMessages();
+    EXPECT_EQ(plat::KeyDown(plat::KeyEscape), 0);
+}
+
+TEST_F(SdlBackendTest, AltEnterSwitchesToFullScreenAndBackAndSaysSoOnce) {
+    bool fullScreen = false;
+    plat::PumpMessages();
+    EXPECT_FALSE(plat::TakeFullScreenSwitch(&fullScreen));
+    for (const bool expected : {true, false}) {
+        PushKey(SDL_SCANCODE_RETURN, true, KMOD_LALT);
+        PushKey(SDL_SCANCODE_RETURN, false, KMOD_LALT);
+        plat::PumpMessages();
+        ASSERT_TRUE(plat::TakeFullScreenSwitch(&fullScreen));
+        EXPECT_EQ(fullScreen, expected);
+        EXPECT_FALSE(plat::TakeFullScreenSwitch(&fullScreen));
+    }
+    // Enter alone switches nothing.
+    PushKey(SDL_SCANCODE_RETURN, true);
+    plat::PumpMessages();
+    EXPECT_FALSE(plat::TakeFullScreenSwitch(&fullScreen));
+}
+
+TEST_F(SdlBackendTest, F12SavesThePictureInThePlayersScreenshotsFolder) {
+    plat::SetDrawableImageCreation(1);
+    const int surface = plat::MakeOffscreenSurface(320, 240, 0);
+    plat::SetDrawableImageCreation(0);
+    plat::SetDrawTarget(surface);
+    plat::DrawBox(10, 20, 50, 60, plat::MakeColour(255, 0, 0), 1);
+    plat::SetDrawTarget(plat::BackBuffer);
+    plat::DrawImageStretched(0, 0, 640, 480, surface, 0);
+    plat::PresentFrame();
+    PushKey(SDL_SCANCODE_F12, true);
+    PushKey(SDL_SCANCODE_F12, false);
+    plat::PumpMessages();
+    PushKey(SDL_SCANCODE_F12, true);
+    plat::PumpMessages();
+
+    std::vector<fs::path> shots;
+    for (const auto& entry : fs::directory_iterator(player_.zq() / "screenshots")) {
+        shots.push_back(entry.path());
+    }
+    ASSERT_EQ(shots.size(), 2u);  // two shots never share a name
+    for (const fs::path& shot : shots) {
+        testsupport::Pixels picture;
+        ASSERT_TRUE(testsupport::ReadPng(shot.string(), &picture)) << shot;
+        ASSERT_EQ(picture.width, 320);
+        ASSERT_EQ(picture.height, 240);
+        EXPECT_EQ(picture.at(10, 20) & 0xFFFFFF, 0xFF0000u);
+        EXPECT_EQ(picture.at(50, 60) & 0xFFFFFF, 0u);
+        EXPECT_EQ(plat::ImagePixels(surface)[0] & 0xFFFFFF, picture.at(0, 0) & 0xFFFFFF);
+    }
+}
 
 TEST_F(SdlBackendTest, PresentsTheSurfaceAndKeepsThePace) {
     plat::SetDrawableImageCreation(1);
@@ -81,6 +190,93 @@ TEST_F(SdlBackendTest, AControllerPluggedInWhileRunningSteersAndPresses) {
     SDL_JoystickDetachVirtual(index);
     plat::PumpMessages();
     EXPECT_EQ(plat::ReadPadState(0x1001), 0u);
+}
+
+// A plain joystick SDL has no mapping for, plugged in while the game runs.
+class UnknownPad {
+public:
+    UnknownPad() {
+        SDL_VirtualJoystickDesc desc{};
+        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
+        desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
+        desc.naxes = 2;
+        desc.nbuttons = 4;
+        desc.name = "Zq test pad";
+        index_ = SDL_JoystickAttachVirtualEx(&desc);
+    }
+    ~UnknownPad() {
+        if (joystick_) SDL_JoystickClose(joystick_);
+        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
+    }
+    std::string Guid() const {
+        char text[64];
+        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index_), text, sizeof text);
+        return text;
+    }
+    void Press(int button, bool down) {
+        if (!joystick_) joystick_ = SDL_JoystickOpen(index_);
+        SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
+    }
+    int index_ = -1;
+    SDL_Joystick* joystick_ = nullptr;
+};
+
+// Which of the pad's four buttons give button 1, each pressed alone.
+uint32_t ButtonsGivingButton1(UnknownPad* pad) {
+    uint32_t buttons = 0;
+    for (int b = 0; b < 4; ++b) {
+        pad->Press(b, true);
+        plat::PumpMessages();
+        if (plat::ReadPadState(0x1001) & plat::PadButton1) buttons |= 1u << b;
+        pad->Press(b, false);
+        plat::PumpMessages();
+    }
+    return buttons;
+}
+
+TEST(SdlControllerMappings, APadInThePlayersFileIsUsedAndTheEnvironmentStillWins) {
+    setenv("SDL_VIDEODRIVER", "dummy", 1);
+    setenv("SDL_AUDIODRIVER", "dummy", 1);
+    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    PlayerFolder player;
+    std::string guid;
+    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
+    {
+        UnknownPad probe;
+        ASSERT_GE(probe.index_, 0) << SDL_GetError();
+        guid = probe.Guid();
+    }
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    fs::create_directories(player.zq());
+    std::ofstream(player.zq() / "gamecontrollerdb.txt") << "# the player's own pads\n"
+                                                        << guid << ",Zq test pad,a:b3,\n";
+
+    const struct {
+        const char* environment;
+        uint32_t expected;
+    } cases[] = {
+        {nullptr, 1u << 3},                                   // the file's mapping
+        {",Zq test pad,a:b2,", 1u << 2},                      // the environment's, over the file
+    };
+    for (const auto& c : cases) {
+        if (c.environment) {
+            setenv("SDL_GAMECONTROLLERCONFIG", (guid + c.environment).c_str(), 1);
+        }
+        plat::SelectBackend(plat::Backend::Sdl);
+        plat::SetWindowMode(1);
+        plat::SetScreenMode(320, 240, 32, 60);
+        ASSERT_EQ(plat::InitPlatform(), 0) << SDL_GetError();
+        {
+            UnknownPad pad;
+            ASSERT_GE(pad.index_, 0) << SDL_GetError();
+            plat::PumpMessages();
+            EXPECT_EQ(ButtonsGivingButton1(&pad), c.expected) << (c.environment ? "env" : "file");
+        }
+        plat::PumpMessages();
+        plat::EndPlatform();
+        unsetenv("SDL_GAMECONTROLLERCONFIG");
+    }
+    plat::SelectBackend(plat::Backend::Headless);
 }
 
 }  // namespace
