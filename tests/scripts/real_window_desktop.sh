@@ -17,6 +17,8 @@ cleanup() {
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
     [ -n "$wm_pid" ] && kill "$wm_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
+    # ZQ_KEEP_PICTURES=DIR keeps the window's pictures for a look.
+    [ -n "${ZQ_KEEP_PICTURES:-}" ] && cp "$work"/*.png "$work"/xdg/zq/screenshots/*.png "$ZQ_KEEP_PICTURES"/ 2>/dev/null
     rm -rf "$work"
 }
 trap cleanup EXIT
@@ -42,26 +44,52 @@ done
 cd "$work"
 export XDG_DATA_HOME="$work/xdg"
 export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
-SDL_AUDIODRIVER=dummy "$zq" --headless --frames 45 --screenshot title.png || fail "headless run"
+# The title's selected item blinks: its two pictures.
+SDL_AUDIODRIVER=dummy "$zq" --headless --frames 45 --screenshot title-a.png || fail "headless run"
+SDL_AUDIODRIVER=dummy "$zq" --headless --frames 60 --screenshot title-b.png || fail "headless run"
+cmp -s title-a.png title-b.png && fail "the title pictures at passes 45 and 60 should differ"
 SDL_AUDIODRIVER=dummy "$zq" --screenshot last.png >zq.out 2>zq.err &
 zq_pid=$!
 
-wid=$(timeout 10 xdotool search --sync --pid "$zq_pid" --name '^Zq' | head -n 1) ||
-    fail "the window did not appear"
+# Polled: with a window manager a search can meet windows that vanish as it looks.
+wid=""
+for _ in $(seq 100); do
+    wid=$(xdotool search --pid "$zq_pid" --name '^Zq' 2>/dev/null | head -n 1) || true
+    [ -n "$wid" ] && break
+    sleep 0.1
+done
+[ -n "$wid" ] || fail "the window did not appear"
 xdotool windowactivate --sync "$wid" 2>/dev/null || xdotool windowfocus --sync "$wid" || true
-sleep 1.5  # past the title's fade-in
 
 geometry() { xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}'; }
 # The number of pixels that differ between two pictures.
 differing() { compare -metric AE "$1" "$2" null: 2>&1 || true; }
+# Whether a picture is the title (either phase of its blink) at a whole scale.
+is_title() {  # PICTURE PERCENT
+    local phase
+    for phase in a b; do
+        convert "title-$phase.png" -scale "$2%" "expected-$phase.png"
+        [ "$(differing "$1" "expected-$phase.png")" = 0 ] && return 0
+    done
+    return 1
+}
+
+# Waits (a loaded machine runs the title's fade-in slowly) until the window shows the title at
+# PERCENT in the box GEOMETRY; the window's picture is left in FILE.
+window_shows_title() {  # FILE GEOMETRY PERCENT
+    for _ in $(seq 40); do
+        import -window "$wid" "$1"
+        convert "$1" -crop "$2" +repage box.png
+        is_title box.png "$3" && return 0
+        sleep 0.25
+    done
+    return 1
+}
 
 xdotool windowsize --sync "$wid" 1000 700 || xdotool windowsize "$wid" 1000 700
 sleep 0.5
 [ "$(geometry)" = "1000x700" ] || fail "the window is $(geometry) after resizing to 1000x700"
-import -window "$wid" resized.png
-convert title.png -scale 200% expected-2x.png
-convert resized.png -crop 640x480+180+110 +repage picture.png
-[ "$(differing picture.png expected-2x.png)" = 0 ] || fail "the picture at 180,110 is not the title at 2x"
+window_shows_title resized.png 640x480+180+110 200 || fail "the picture at 180,110 is not the title at 2x"
 # The bars: everything outside the picture is black.
 convert resized.png -fill black -draw "rectangle 180,110 819,589" blacked.png
 convert -size 1000x700 xc:black black.png
@@ -72,7 +100,8 @@ for _ in $(seq 40); do ls xdg/zq/screenshots/*.png >/dev/null 2>&1 && break; sle
 shot=$(ls xdg/zq/screenshots/*.png 2>/dev/null | head -n 1)
 [ -n "$shot" ] || fail "F12 saved no screenshot"
 grep -q "screenshot saved to .*$(basename "$shot")" zq.err || fail "F12 did not print the path"
-[ "$(differing "$shot" title.png)" = 0 ] || fail "the F12 screenshot is not the picture"
+is_title "$shot" 100 || fail "the F12 screenshot is not the title picture"
+rm "$shot"
 
 full_screen_value() { od -An -t d4 -j 8 -N 4 data.dat | tr -d ' '; }
 xdotool key --window "$wid" alt+Return
@@ -80,21 +109,21 @@ sleep 1
 [ "$(geometry)" = "1280x1024" ] || fail "after Alt+Enter the window is $(geometry), not the screen"
 [ "$(stat -c %s data.dat)" = 20 ] && [ "$(full_screen_value)" = 2 ] ||
     fail "Alt+Enter did not store full screen (2) in data.dat"
-import -window "$wid" full.png
-convert full.png -crop 1280x960+0+32 +repage full-picture.png
-convert title.png -scale 400% expected-4x.png
-[ "$(differing full-picture.png expected-4x.png)" = 0 ] || fail "full screen does not show the title at 4x"
+window_shows_title full.png 1280x960+0+32 400 || fail "full screen does not show the title at 4x"
 xdotool key --window "$wid" alt+Return
 sleep 1
 [ "$(geometry)" = "1000x700" ] || fail "the second Alt+Enter gave $(geometry), not the window"
 [ "$(full_screen_value)" = 0 ] || fail "the second Alt+Enter did not store windowed (0)"
 
-xdotool key --window "$wid" Escape
+# F12 and a tap of Escape together: the screenshot is of the last pass, as --screenshot's is.
+xdotool key --delay 0 --window "$wid" F12 Escape
 status=0
 for _ in $(seq 100); do kill -0 "$zq_pid" 2>/dev/null || break; sleep 0.05; done
 kill -0 "$zq_pid" 2>/dev/null && fail "a tap of Escape did not end the program"
 wait "$zq_pid" || status=$?
 zq_pid=""
 [ "$status" -eq 0 ] || fail "exit code $status"
-[ "$(differing "$shot" last.png)" = 0 ] || fail "F12's picture differs from --screenshot's"
+shot=$(ls xdg/zq/screenshots/*.png 2>/dev/null | head -n 1)
+[ -n "$shot" ] || fail "the second F12 saved no screenshot"
+cmp -s "$shot" last.png || fail "F12's picture differs from --screenshot's of the same pass"
 echo "real_window_desktop: 1000x700 shows 640x480 at 180,110 on black; F12 = --screenshot; Alt+Enter covers 1280x1024 and stores 2, then 0; Escape tap ends with 0"
