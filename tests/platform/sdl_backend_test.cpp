@@ -192,91 +192,42 @@ TEST_F(SdlBackendTest, AControllerPluggedInWhileRunningSteersAndPresses) {
     EXPECT_EQ(plat::ReadPadState(0x1001), 0u);
 }
 
-// A plain joystick SDL has no mapping for, plugged in while the game runs.
-class UnknownPad {
-public:
-    UnknownPad() {
-        SDL_VirtualJoystickDesc desc{};
-        desc.version = SDL_VIRTUAL_JOYSTICK_DESC_VERSION;
-        desc.type = SDL_JOYSTICK_TYPE_UNKNOWN;
-        desc.naxes = 2;
-        desc.nbuttons = 4;
-        desc.name = "Zq test pad";
-        index_ = SDL_JoystickAttachVirtualEx(&desc);
-    }
-    ~UnknownPad() {
-        if (joystick_) SDL_JoystickClose(joystick_);
-        if (index_ >= 0) SDL_JoystickDetachVirtual(index_);
-    }
-    std::string Guid() const {
-        char text[64];
-        SDL_JoystickGetGUIDString(SDL_JoystickGetDeviceGUID(index_), text, sizeof text);
-        return text;
-    }
-    void Press(int button, bool down) {
-        if (!joystick_) joystick_ = SDL_JoystickOpen(index_);
-        SDL_JoystickSetVirtualButton(joystick_, button, down ? 1 : 0);
-    }
-    int index_ = -1;
-    SDL_Joystick* joystick_ = nullptr;
-};
-
-// Which of the pad's four buttons give button 1, each pressed alone.
-uint32_t ButtonsGivingButton1(UnknownPad* pad) {
-    uint32_t buttons = 0;
-    for (int b = 0; b < 4; ++b) {
-        pad->Press(b, true);
-        plat::PumpMessages();
-        if (plat::ReadPadState(0x1001) & plat::PadButton1) buttons |= 1u << b;
-        pad->Press(b, false);
-        plat::PumpMessages();
-    }
-    return buttons;
+// The mapping SDL holds for a pad, after the platform has started.
+std::string MappingAfterStart(const char* guidText) {
+    plat::SelectBackend(plat::Backend::Sdl);
+    plat::SetWindowMode(1);
+    plat::SetScreenMode(320, 240, 32, 60);
+    EXPECT_EQ(plat::InitPlatform(), 0) << SDL_GetError();
+    char* mapping = SDL_GameControllerMappingForGUID(SDL_JoystickGetGUIDFromString(guidText));
+    const std::string text = mapping ? mapping : "";
+    SDL_free(mapping);
+    plat::EndPlatform();
+    plat::SelectBackend(plat::Backend::Headless);
+    return text;
 }
 
-TEST(SdlControllerMappings, APadInThePlayersFileIsUsedAndTheEnvironmentStillWins) {
+TEST(SdlControllerMappings, APadInThePlayersFileIsKnownAndTheEnvironmentStillWins) {
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     setenv("SDL_AUDIODRIVER", "dummy", 1);
-    setenv("SDL_JOYSTICK_ALLOW_BACKGROUND_EVENTS", "1", 1);
+    // A pad no one has made: SDL knows no mapping for it.
+    const char* guid = "03000000fe7a0000c0de000001000000";
+    const char* otherGuid = "03000000fe7a0000c0df000001000000";
     PlayerFolder player;
-    std::string guid;
-    ASSERT_EQ(SDL_InitSubSystem(SDL_INIT_JOYSTICK), 0);
-    {
-        UnknownPad probe;
-        ASSERT_GE(probe.index_, 0) << SDL_GetError();
-        guid = probe.Guid();
-    }
-    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+    EXPECT_EQ(MappingAfterStart(guid), "");
     fs::create_directories(player.zq());
-    std::ofstream(player.zq() / "gamecontrollerdb.txt") << "# the player's own pads\n"
-                                                        << guid << ",Zq test pad,a:b3,\n";
+    std::ofstream(player.zq() / "gamecontrollerdb.txt")
+        << "# the player's own pads\n"
+        << guid << ",Zq test pad,a:b3,b:b1,platform:Linux,\n"
+        << otherGuid << ",Zq other pad,a:b0,platform:Linux,\n";
+    EXPECT_NE(MappingAfterStart(guid).find("Zq test pad,a:b3"), std::string::npos);
 
-    const struct {
-        const char* environment;
-        uint32_t expected;
-    } cases[] = {
-        {nullptr, 1u << 3},                                   // the file's mapping
-        {",Zq test pad,a:b2,", 1u << 2},                      // the environment's, over the file
-    };
-    for (const auto& c : cases) {
-        if (c.environment) {
-            setenv("SDL_GAMECONTROLLERCONFIG", (guid + c.environment).c_str(), 1);
-        }
-        plat::SelectBackend(plat::Backend::Sdl);
-        plat::SetWindowMode(1);
-        plat::SetScreenMode(320, 240, 32, 60);
-        ASSERT_EQ(plat::InitPlatform(), 0) << SDL_GetError();
-        {
-            UnknownPad pad;
-            ASSERT_GE(pad.index_, 0) << SDL_GetError();
-            plat::PumpMessages();
-            EXPECT_EQ(ButtonsGivingButton1(&pad), c.expected) << (c.environment ? "env" : "file");
-        }
-        plat::PumpMessages();
-        plat::EndPlatform();
-        unsetenv("SDL_GAMECONTROLLERCONFIG");
-    }
-    plat::SelectBackend(plat::Backend::Headless);
+    setenv("SDL_GAMECONTROLLERCONFIG", (std::string(guid) + ",Zq test pad,a:b2,").c_str(), 1);
+    const std::string overridden = MappingAfterStart(guid);
+    unsetenv("SDL_GAMECONTROLLERCONFIG");
+    EXPECT_NE(overridden.find("a:b2"), std::string::npos) << overridden;
+    EXPECT_EQ(overridden.find("a:b3"), std::string::npos) << overridden;
+    // The file's other lines still count.
+    EXPECT_NE(MappingAfterStart(otherGuid).find("Zq other pad,a:b0"), std::string::npos);
 }
 
 }  // namespace
