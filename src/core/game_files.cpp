@@ -29,9 +29,10 @@ GameFiles LocateGameFiles(const std::string& givenFolder) {
             break;
         }
     }
-    // The working directory is always among the candidates, right after a given folder.
-    const std::string workingFolder = files.looked[givenFolder.empty() ? 0 : 1];
-    const std::string dataFolder = files.assetsFound ? files.assetFolder : workingFolder;
+    // Without data the working directory stands in, as it did before the search existed (the
+    // first candidate when no folder is given).
+    const std::string dataFolder =
+        files.assetsFound ? files.assetFolder : plat::AssetFolderCandidates("").front();
     plat::SetAssetRoot(dataFolder);
 
     std::string saveFolder = dataFolder;

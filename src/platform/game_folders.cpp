@@ -55,7 +55,10 @@ std::vector<std::string> AssetFolderCandidates(const std::string& given) {
         found.push_back(folder);
     };
     if (!given.empty()) add(Tidy(given));
-    add(Tidy(fs::current_path()));
+    // A working directory that has been removed still stands for itself, as ".".
+    std::error_code error;
+    const fs::path working = fs::current_path(error);
+    add(error ? std::string(".") : Tidy(working));
     const std::string program = ProgramFolder();
     add(program);
     // The installed layout seen from the program, so an installation moved elsewhere (another
