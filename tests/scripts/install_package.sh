@@ -46,6 +46,11 @@ for size in 32 64 128 256; do
         fail "the ${size}x${size} icon is not that size"
 done
 "$work/prefix/bin/zq" --version | grep -qE '^zq [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
+# The manual page tells of every option --help lists.
+for option in $("$work/prefix/bin/zq" --help | grep -oE -- '--[a-z-]+' | sort -u); do
+    sed 's/\\-/-/g' "$work/prefix/share/man/man6/zq.6" | grep -q -- "$option" ||
+        fail "the manual page does not mention $option"
+done
 
 cd "$work/elsewhere"
 XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy "$work/prefix/bin/zq" --headless --frames 45 \
