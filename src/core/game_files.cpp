@@ -56,4 +56,6 @@ std::string MissingAssetsMessage(const GameFiles& files) {
     return message + ")";
 }
 
-const std::string& SaveDataFileInUse() { return saveDataFile; }
+const std::string& SaveDataFileInUse() {
+    return saveDataFile;
+}

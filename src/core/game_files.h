@@ -8,9 +8,9 @@
 
 struct GameFiles {
     bool assetsFound = false;
-    std::string assetFolder;            // where the assets are read (when found)
-    std::vector<std::string> looked;    // every folder tried, in order
-    std::string saveDataFile;           // the data.dat this run reads and writes
+    std::string assetFolder;          // where the assets are read (when found)
+    std::vector<std::string> looked;  // every folder tried, in order
+    std::string saveDataFile;         // the data.dat this run reads and writes
 };
 
 // The game's asset folders; a folder holding any of them (or its archive) holds the game's data.

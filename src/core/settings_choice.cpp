@@ -18,8 +18,12 @@ constexpr int32_t Windowed = 0, DesktopFullScreen = 2;
 
 }  // namespace
 
-void SetSettingsChoice(const SettingsChoice& choice) { settingsChoice = choice; }
-const SettingsChoice& CurrentSettingsChoice() { return settingsChoice; }
+void SetSettingsChoice(const SettingsChoice& choice) {
+    settingsChoice = choice;
+}
+const SettingsChoice& CurrentSettingsChoice() {
+    return settingsChoice;
+}
 
 void ApplySettingsChoice() {
     if (!settingsChoice.ChangesSaveData()) return;

@@ -94,7 +94,9 @@ std::string UserFolder() {
 
 namespace detail {
 
-std::string AssetUnderRoot(const std::string& relative) { return assetRoot + relative; }
+std::string AssetUnderRoot(const std::string& relative) {
+    return assetRoot + relative;
+}
 
 }  // namespace detail
 

@@ -4,7 +4,6 @@
 
 #include <cstdint>
 #include <filesystem>
-
 #include <nlohmann/json.hpp>
 
 #include "support/game_run.h"
@@ -13,9 +12,9 @@
 namespace {
 
 namespace fs = std::filesystem;
+using nlohmann::json;
 using testsupport::GameFolder;
 using testsupport::GameRun;
-using nlohmann::json;
 
 // A copy of the game in a folder of its own with no data beside it.
 std::string CopyOfGameIn(const GameFolder& folder) {
@@ -25,9 +24,13 @@ std::string CopyOfGameIn(const GameFolder& folder) {
     return program.string();
 }
 
-std::string Canonical(const std::string& path) { return fs::canonical(path).string(); }
+std::string Canonical(const std::string& path) {
+    return fs::canonical(path).string();
+}
 
-json Dump(const GameRun& run) { return json::parse(run.out, nullptr, false); }
+json Dump(const GameRun& run) {
+    return json::parse(run.out, nullptr, false);
+}
 
 // The folder-neutral environment: no sound device, the player's folder inside the test's.
 std::string Environment(const GameFolder& home) {
@@ -39,8 +42,8 @@ TEST(GameFiles, WithoutDataAnywhereTheGameNamesWhereItLookedAndEndsWithOne) {
     empty.RemoveAssets();
     const std::string program = CopyOfGameIn(empty);
     // --frames keeps a game that wrongly opened a window anyway from running forever.
-    const GameRun run = empty.Run("--frames 5", Environment(empty) + " SDL_VIDEODRIVER=dummy",
-                                  program);
+    const GameRun run =
+        empty.Run("--frames 5", Environment(empty) + " SDL_VIDEODRIVER=dummy", program);
     EXPECT_EQ(run.exitCode, 1) << run.err;
     EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     EXPECT_EQ(run.err.rfind("zq: cannot find the game's data (looked in ", 0), 0u) << run.err;
@@ -49,8 +52,8 @@ TEST(GameFiles, WithoutDataAnywhereTheGameNamesWhereItLookedAndEndsWithOne) {
     EXPECT_NE(run.err.find("/share/zq"), std::string::npos) << run.err;
 
     // Headless, it keeps running and draws nothing.
-    const GameRun headless = empty.Run("--headless --frames 30 --dump-state -", Environment(empty),
-                                       program);
+    const GameRun headless =
+        empty.Run("--headless --frames 30 --dump-state -", Environment(empty), program);
     ASSERT_EQ(headless.exitCode, 0) << headless.err;
     EXPECT_EQ(Dump(headless)["frames"], 30);
 }
@@ -115,14 +118,14 @@ TEST(GameFiles, EachSettingsOptionStoresItsOwnFieldAndNothingElse) {
         // No file: the new one holds the chosen value and the others as the game starts them.
         {"--show-fps", "", SaveBytes({0, 0, 0, 0, 1})},
         // The display is for this run only: the file, odd length and all, is left alone.
-        {"--display 0", SaveBytes({3, 1234, 0, 1, 0}) + "xyz", SaveBytes({3, 1234, 0, 1, 0}) + "xyz"},
+        {"--display 0", SaveBytes({3, 1234, 0, 1, 0}) + "xyz",
+         SaveBytes({3, 1234, 0, 1, 0}) + "xyz"},
     };
     for (const auto& c : cases) {
         GameFolder folder;
         if (!c.before.empty()) folder.WriteFile("data.dat", c.before);
-        const GameRun run =
-            folder.Run(std::string(c.option) + " --headless --frames 2 --dump-state -",
-                       Environment(folder));
+        const GameRun run = folder.Run(
+            std::string(c.option) + " --headless --frames 2 --dump-state -", Environment(folder));
         ASSERT_EQ(run.exitCode, 0) << c.option << ": " << run.err;
         EXPECT_EQ(folder.ReadFile("data.dat"), c.after) << c.option;
     }
