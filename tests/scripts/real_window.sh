@@ -45,12 +45,13 @@ geometry=$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {prin
 [ "$geometry" = "640x480" ] || { echo "real_window: window is $geometry, not 640x480"; exit 1; }
 
 # The first frame loads every asset, which a loaded machine can take over a second for: wait
-# until the title shows, then give it a second of frames.
+# until the title shows, then give it time for a few dozen frames (the sanitizer build runs
+# slowly).
 for _ in $(seq 100); do
     [ "$(import -window "$wid" -format '%[fx:maxima]' info: 2>/dev/null)" != 0 ] && break
     sleep 0.1
 done
-sleep 1
+sleep 3
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool keydown Escape
 sleep 0.3
