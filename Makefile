@@ -5,8 +5,10 @@ SAN_BUILD := build-san
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-release test-sanitized test-web bench fuzz soak \
-        replays clean web web-deps web-configure web-node web-serve
+PREFIX ?= /usr/local
+
+.PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
+        fuzz soak replays clean web web-deps web-configure web-node web-serve
 
 all: build
 
@@ -18,6 +20,14 @@ configure: deps
 
 build: configure
 	cmake --build $(BUILD) -j $(JOBS)
+
+# The game, its data, desktop entry, icons, AppStream metadata and manual page under PREFIX.
+install: build
+	cmake --install $(BUILD) --prefix $(PREFIX)
+
+# A Debian package (zq_VERSION_ARCH.deb in the build folder): `apt install ./build/zq_*.deb`.
+package: build
+	cd $(BUILD) && cpack -G DEB
 
 # The game runs from its folder, which holds the assets and its data.dat.
 run: build

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/frame_loop.h"
+#include "core/game_files.h"
 #include "core/options.h"
 #include "core/state_dump.h"
 #include "core/task_names.h"
@@ -73,12 +74,24 @@ int main(int argc, char** argv) {
         case OptionsResult::Help:
             std::fputs(OptionsUsage(), stdout);
             return 0;
+        case OptionsResult::Version:
+            std::printf("zq %s\n", ZQ_VERSION);
+            return 0;
         case OptionsResult::Error:
             std::fprintf(stderr, "%s\n", error.c_str());
             return 2;
         case OptionsResult::Run:
             break;
     }
+
+    // A window with nothing to draw helps no one; a headless run without data may still run
+    // (tests and tools), drawing nothing, as a missing asset does.
+    const GameFiles files = LocateGameFiles(options.dataFolder);
+    if (!files.assetsFound && !options.headless) {
+        std::fprintf(stderr, "%s\n", MissingAssetsMessage(files).c_str());
+        return 1;
+    }
+    SetSettingsChoice(options.settings);
 
     uint32_t seed = options.haveSeed ? options.seed
                                      : static_cast<uint32_t>(plat::MillisecondClock());

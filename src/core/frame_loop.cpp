@@ -2,6 +2,7 @@
 
 #include "core/game_hooks.h"
 #include "core/save_data.h"
+#include "core/settings_choice.h"
 #include "core/task_names.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
@@ -17,8 +18,9 @@ void WindowSizeFor(int32_t screenSize, int32_t* width, int32_t* height) {
 
 int StartUp() {
     plat::SetLogOutput(0);
-    plat::SelectDisplay(-1);
+    plat::SelectDisplay(CurrentSettingsChoice().display);
     SaveDataRead();
+    ApplySettingsChoice();
 
     if (saveData.fullScreen == 0) {
         plat::SetFullScreenResolutionMode(0);
@@ -118,6 +120,7 @@ bool ProgramPass() {
     if (control.maxPasses >= 0 && frameLoop.passesRun >= control.maxPasses) return false;
     if (control.beforePass) control.beforePass();
     if (plat::PumpMessages() < 0) return false;
+    StoreFullScreenSwitch();
     if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested || frameLoop.exitCode) {
         return false;
     }

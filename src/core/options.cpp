@@ -6,6 +6,9 @@
 
 namespace {
 
+// Far beyond any desk; a larger number is a typing slip.
+constexpr int32_t MaxDisplayIndex = 63;
+
 template <typename T>
 bool ParseWhole(std::string_view text, T* value) {
     const char* end = text.data() + text.size();
@@ -28,6 +31,18 @@ const char* OptionsUsage() {
            "  --hash-trace FILE   after every pass, a line: pass, state digest, scene, stage\n"
            "  --timedemo FILE     play a replay headless as fast as possible; print frames,\n"
            "                      seconds and frames per second\n"
+           "  --data DIR          look for the game's data in DIR first\n"
+           "\n"
+           "Display settings, stored in data.dat for this and later runs:\n"
+           "  --fullscreen        full screen (Alt+Enter switches while playing)\n"
+           "  --windowed          in a window\n"
+           "  --window-size W     the window opens W pixels wide: 320, 640 or 1280\n"
+           "  --show-fps          show the frame rate\n"
+           "  --hide-fps          hide the frame rate\n"
+           "For this run only:\n"
+           "  --display N         open on display N (0 is the first)\n"
+           "\n"
+           "  --version           print the version\n"
            "  --help              show this\n";
 }
 
@@ -54,6 +69,30 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             out.headless = true;
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
+        } else if (arg == "--version") {
+            out.version = true;
+        } else if (arg == "--fullscreen" || arg == "--windowed") {
+            out.settings.fullScreen =
+                arg == "--fullscreen" ? FullScreenChoice::FullScreen : FullScreenChoice::Windowed;
+        } else if (arg == "--show-fps" || arg == "--hide-fps") {
+            out.settings.fps = arg == "--show-fps" ? FpsChoice::Show : FpsChoice::Hide;
+        } else if (arg == "--window-size") {
+            if (!value(&v)) return OptionsResult::Error;
+            int32_t width = 0;
+            if (!ParseWhole(v, &width) || (width != 320 && width != 640 && width != 1280)) {
+                return badValue(v);
+            }
+            out.settings.windowWidth = width;
+        } else if (arg == "--display") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (!ParseWhole(v, &out.settings.display) || out.settings.display < 0 ||
+                out.settings.display > MaxDisplayIndex) {
+                return badValue(v);
+            }
+        } else if (arg == "--data") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (v.empty()) return badValue(v);
+            out.dataFolder = v;
         } else if (arg == "--frames") {
             if (!value(&v)) return OptionsResult::Error;
             if (!ParseWhole(v, &out.frames) || out.frames < 0) return badValue(v);
@@ -94,5 +133,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
         return OptionsResult::Error;
     }
     *options = std::move(out);
-    return options->help ? OptionsResult::Help : OptionsResult::Run;
+    return options->help      ? OptionsResult::Help
+           : options->version ? OptionsResult::Version
+                              : OptionsResult::Run;
 }

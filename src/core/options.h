@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "core/settings_choice.h"
+
 struct RunOptions {
     bool headless = false;
     int64_t frames = -1;  // -1: no limit
@@ -18,9 +20,12 @@ struct RunOptions {
     std::string hashTracePath;  // one line per pass: the pass number and the state's digest
     bool timedemo = false;      // play playPath headless at full speed and print the figures
     bool help = false;
+    bool version = false;
+    std::string dataFolder;   // tried first for the assets
+    SettingsChoice settings;  // display settings chosen for this run and stored
 };
 
-enum class OptionsResult { Run, Help, Error };
+enum class OptionsResult { Run, Help, Version, Error };
 
 // On Error, *error is a one-line message naming the option or value.
 OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* options,

@@ -3,6 +3,7 @@
 #include "platform/platform.h"
 
 SaveData saveData;
+const char* SaveDataPath = "data.dat";
 
 namespace {
 

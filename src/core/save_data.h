@@ -15,7 +15,9 @@ struct SaveData {
 };
 static_assert(sizeof(SaveData) == 20);
 
-constexpr const char* SaveDataPath = "data.dat";
+// "data.dat" in the working directory unless start-up has chosen its place (beside the assets
+// when that folder is writable, else in the player's own folder; see game_files.h).
+extern const char* SaveDataPath;
 constexpr size_t SaveDataFileSize = 20;
 
 extern SaveData saveData;

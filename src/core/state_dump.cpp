@@ -37,6 +37,7 @@ nlohmann::json StateDumpBuild() {
                         {"fullScreen", saveData.fullScreen},
                         {"screenSize", saveData.screenSize},
                         {"showFps", saveData.showFps}};
+    dump["saveDataFile"] = SaveDataPath;
     nlohmann::json sounds = nlohmann::json::array();
     for (const plat::SoundEvent& event : plat::SoundEvents()) {
         nlohmann::json entry = {{"frame", event.frame},

@@ -60,6 +60,9 @@ public:
     // until one returns false, then finish(). A back end whose host calls it back (the browser)
     // schedules the passes itself and calls finish() after the last.
     virtual void RunLoop(bool (*pass)(), void (*finish)());
+    // True once after the player switched between window and full screen (Alt+Enter); says
+    // which it is now.
+    virtual bool TakeFullScreenSwitch(bool* /*fullScreen*/) { return false; }
 };
 
 // The back end with a window, one per target and linked in by the program: SDL's on the desktop
@@ -67,6 +70,10 @@ public:
 // without one (the node build) links no_window_backend.cpp, whose window cannot be opened.
 std::unique_ptr<Backend> MakeWindowBackend();
 std::unique_ptr<Backend> MakeHeadlessBackend();
+
+// The folder that holds the running program, "" when it cannot be told (sdl_folders.cpp on the
+// desktop, wasm_folders.cpp in WebAssembly builds).
+std::string ProgramFolder();
 
 // The running back end, or nullptr before InitPlatform and after EndPlatform.
 Backend* ActiveBackend();
@@ -79,6 +86,11 @@ void InputBeginPass(Backend& backend);
 void InputReset();
 // The replay being played or recorded ends with the platform.
 void InputEnd();
+// F12: the picture on the back buffer as a PNG in the player's screenshots folder, its path on
+// standard error (screenshot_file.cpp).
+void SaveScreenshotOfPicture();
+// The player's gamecontrollerdb.txt, then SDL_GAMECONTROLLERCONFIG again (after SDL_Init).
+void LoadControllerMappings();
 // Sound front (sound.cpp).
 void SoundsReleaseAll();
 

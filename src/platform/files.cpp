@@ -51,8 +51,9 @@ std::string AssetPath(const char* path) {
 }
 
 std::unique_ptr<AssetFile> OpenAsset(const char* path) {
-    const std::string resolved = AssetPath(path);
-    if (resolved.empty()) return nullptr;
+    const std::string relative = AssetPath(path);
+    if (relative.empty()) return nullptr;
+    const std::string resolved = detail::AssetUnderRoot(relative);
     return archivesEnabled ? ArchiveAwareOpen(&archives, resolved) : OpenPlainAsset(resolved);
 }
 

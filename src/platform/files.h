@@ -11,6 +11,9 @@ namespace plat::detail {
 // Reads a whole asset by relative path. False when it is missing or unreadable.
 bool ReadAssetBytes(const char* path, std::vector<uint8_t>* bytes);
 
+// A relative asset path under the folder the assets are read from (game_folders.cpp).
+std::string AssetUnderRoot(const std::string& relative);
+
 // Closes every open file handle (at EndPlatform).
 void CloseAllFiles();
 

@@ -69,6 +69,10 @@ int PumpMessages() {
     return result;
 }
 
+bool TakeFullScreenSwitch(bool* fullScreen) {
+    return active && active->TakeFullScreenSwitch(fullScreen);
+}
+
 void EndPlatform() {
     detail::SoundsReleaseAll();
     detail::ImagesReleaseAll();

@@ -51,6 +51,9 @@ void EndPlatform();
 // finish(); in a web page the browser calls the passes, one per display frame, and this returns
 // to the browser at once without coming back to the caller.
 void RunMainLoop(bool (*pass)(), void (*finish)());
+// True once after the player switched between window and full screen; *fullScreen says which it
+// is now. The game stores the choice.
+bool TakeFullScreenSwitch(bool* fullScreen);
 
 // ---- Archive settings (kept for the file layer) ----
 
@@ -197,5 +200,25 @@ bool ReadWholePlainFile(const std::string& path, std::string* contents);
 bool WritePlainFileAtomic(const char* path, const void* data, int64_t size);
 // Writes text to a file, or to standard output for "-". False on failure.
 bool WriteTextOutput(const std::string& path, const std::string& text);
+
+}  // namespace plat
+
+// ---- Where the game's files live (game_folders.cpp) ----
+
+namespace plat {
+
+// The folders that may hold the game's assets, in the order they are tried: `given` (when not
+// empty), the working directory, the folder of the running program, and the installed data
+// folder. Absolute paths without a trailing '/', each folder once.
+std::vector<std::string> AssetFolderCandidates(const std::string& given);
+// True when the folder holds at least one of the named asset folders, or its archive.
+bool FolderHoldsAssets(const std::string& folder, const std::vector<std::string>& assetFolders);
+// Assets are read under this folder from now on; "" reads them under the working directory.
+void SetAssetRoot(const std::string& folder);
+// True when new files can be made in the folder.
+bool FolderWritable(const std::string& folder);
+// The player's own folder for saves, screenshots and controller mappings (made when missing),
+// with a trailing '/'; "" when there is none.
+std::string UserFolder();
 
 }  // namespace plat

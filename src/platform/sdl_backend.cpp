@@ -13,6 +13,7 @@
 #include "platform/platform.h"
 #include "platform/png_codec.h"
 #include "platform/sdl_audio.h"
+#include "platform/window_fit.h"
 
 namespace plat::detail {
 
@@ -76,12 +77,14 @@ public:
             return -1;
         }
         initialised_ = true;
+        LoadControllerMappings();
         int display = config.display;
         if (display < 0 || display >= SDL_GetNumVideoDisplays()) display = DisplayUnderMouse();
 
         SDL_DisplayMode exclusive{};
         bool useExclusive = false;
-        Uint32 flags = SDL_WINDOW_HIDDEN;
+        // The player may resize the window; the picture keeps its shape (see Present).
+        Uint32 flags = SDL_WINDOW_HIDDEN | SDL_WINDOW_RESIZABLE;
         if (!config.windowed) {
             useExclusive = config.fullScreenResolutionMode == 1 &&
                            FindExclusiveMode(display, config.width, config.height, &exclusive);
@@ -104,10 +107,9 @@ public:
             std::fprintf(stderr, "zq: cannot draw to the window: %s\n", SDL_GetError());
             return -1;
         }
-        // In desktop full screen the picture keeps its shape and is scaled to fit.
-        SDL_RenderSetLogicalSize(renderer_, config.width, config.height);
         SDL_ShowWindow(window_);
         audio_ = OpenMixerDevice();
+        if (!audio_) std::fprintf(stderr, "zq: no sound device; playing without sound\n");
         return 0;
     }
 
@@ -118,6 +120,20 @@ public:
             switch (event.type) {
                 case SDL_QUIT:
                     quit = true;
+                    break;
+                case SDL_KEYDOWN:
+                    KeyWentDown(event.key);
+                    break;
+                case SDL_CONTROLLERBUTTONDOWN:
+                    taps_.pad |= PadBitForControllerButton(event.cbutton.button);
+                    break;
+                case SDL_JOYBUTTONDOWN:
+                    if (!controller_ && event.jbutton.button == 0) taps_.pad |= PadButton1;
+                    break;
+                case SDL_JOYHATMOTION:
+                    if (!controller_ && event.jhat.hat == 0) {
+                        taps_.pad |= PadBitsFromJoystick(JoystickState{event.jhat.value, 0, 0, false});
+                    }
                     break;
                 case SDL_CONTROLLERDEVICEADDED:
                 case SDL_JOYDEVICEADDED:
@@ -140,10 +156,13 @@ public:
     InputSnapshot LiveInput() override {
         int keyCount = 0;
         const Uint8* keys = SDL_GetKeyboardState(&keyCount);
-        InputSnapshot snapshot;
-        snapshot.pad = PadBitsFromKeyboard(keys, keyCount);
-        snapshot.escape = keys[SDL_SCANCODE_ESCAPE] != 0;
-        snapshot.f2 = keys[SDL_SCANCODE_F2] != 0;
+        // What went down since the last sample counts as held now, even if it is already up
+        // again: a tap shorter than a frame is never lost.
+        InputSnapshot snapshot = taps_;
+        taps_ = {};
+        snapshot.pad |= PadBitsFromKeyboard(keys, keyCount);
+        snapshot.escape = snapshot.escape || keys[SDL_SCANCODE_ESCAPE] != 0;
+        snapshot.f2 = snapshot.f2 || keys[SDL_SCANCODE_F2] != 0;
         if (controller_) {
             ControllerState state;
             auto button = [&](SDL_GameControllerButton b) {
@@ -182,8 +201,14 @@ public:
         SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
         SDL_RenderClear(renderer_);
         const BackBufferBlit& blit = BackBufferContent();
+        // The game draws one picture stretched over the whole back buffer. Whatever size the
+        // window has been given (resized, full screen), the picture is shown at the largest whole
+        // multiple of its own size that fits, centred on black, so its pixels stay square.
         if (const Image* image = ImageGet(blit.image); image && UploadTexture(*image)) {
-            const SDL_Rect target{blit.x1, blit.y1, blit.x2 - blit.x1, blit.y2 - blit.y1};
+            int outWidth = 0, outHeight = 0;
+            SDL_GetRendererOutputSize(renderer_, &outWidth, &outHeight);
+            const PictureRect fit = FitPicture(image->width, image->height, outWidth, outHeight);
+            const SDL_Rect target{fit.x, fit.y, fit.width, fit.height};
             SDL_RenderCopy(renderer_, texture_, nullptr, &target);
         }
         SDL_RenderPresent(renderer_);
@@ -211,7 +236,42 @@ public:
 
     AudioDevice* Audio() override { return audio_.get(); }
 
+    bool TakeFullScreenSwitch(bool* fullScreen) override {
+        if (!fullScreenSwitched_) return false;
+        fullScreenSwitched_ = false;
+        *fullScreen = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        return true;
+    }
+
 private:
+    void KeyWentDown(const SDL_KeyboardEvent& key) {
+        if (key.repeat != 0) return;
+        const SDL_Scancode code = key.keysym.scancode;
+        if ((key.keysym.mod & KMOD_ALT) != 0 &&
+            (code == SDL_SCANCODE_RETURN || code == SDL_SCANCODE_KP_ENTER)) {
+            SwitchFullScreen();
+            return;
+        }
+        if (code == SDL_SCANCODE_F12) {
+            SaveScreenshotOfPicture();
+            return;
+        }
+        taps_.pad |= PadBitForScancode(code);
+        if (code == SDL_SCANCODE_ESCAPE) taps_.escape = true;
+        if (code == SDL_SCANCODE_F2) taps_.f2 = true;
+    }
+
+    // Between the window and full screen at the desktop's resolution.
+    void SwitchFullScreen() {
+        const bool full = (SDL_GetWindowFlags(window_) & SDL_WINDOW_FULLSCREEN) != 0;
+        if (SDL_SetWindowFullscreen(window_, full ? 0 : SDL_WINDOW_FULLSCREEN_DESKTOP) != 0) {
+            std::fprintf(stderr, "zq: cannot switch to %s: %s\n", full ? "a window" : "full screen",
+                         SDL_GetError());
+            return;
+        }
+        fullScreenSwitched_ = true;
+    }
+
     bool UploadTexture(const Image& image) {
         if (!texture_ || textureWidth_ != image.width || textureHeight_ != image.height) {
             if (texture_) SDL_DestroyTexture(texture_);
@@ -278,6 +338,8 @@ private:
     SDL_GameController* controller_ = nullptr;
     SDL_Joystick* joystick_ = nullptr;
     std::unique_ptr<AudioDevice> audio_;
+    InputSnapshot taps_;  // what went down since the last sample
+    bool fullScreenSwitched_ = false;
 };
 
 }  // namespace

@@ -60,6 +60,14 @@ TEST(Options, RejectsBadInputNamingIt) {
         {{"--timedemo", "a.txt", "--play", "b.txt"}, "--timedemo"},
         {{"--timedemo", "a.txt", "--seed", "3"}, "--seed"},
         {{"--hash-trace", ""}, "--hash-trace"},
+        {{"--window-size", "800"}, "--window-size"},
+        {{"--window-size", "640px"}, "--window-size"},
+        {{"--window-size"}, "--window-size"},
+        {{"--display", "-1"}, "--display"},
+        {{"--display", "64"}, "--display"},
+        {{"--display", "two"}, "--display"},
+        {{"--data"}, "--data"},
+        {{"--data", ""}, "--data"},
     };
     for (const Case& c : cases) {
         RunOptions o;
@@ -68,6 +76,32 @@ TEST(Options, RejectsBadInputNamingIt) {
         EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
         EXPECT_EQ(error.find('\n'), std::string::npos) << error;
     }
+}
+
+TEST(Options, DisplaySettingsAreCollectedAndTheLastWordWins) {
+    RunOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--fullscreen", "--window-size", "1280", "--show-fps", "--display", "1",
+                     "--data", "/opt/zq"},
+                    &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_EQ(o.settings.fullScreen, FullScreenChoice::FullScreen);
+    EXPECT_EQ(o.settings.windowWidth, 1280);
+    EXPECT_EQ(o.settings.fps, FpsChoice::Show);
+    EXPECT_EQ(o.settings.display, 1);
+    EXPECT_EQ(o.dataFolder, "/opt/zq");
+    EXPECT_TRUE(o.settings.ChangesSaveData());
+
+    ASSERT_EQ(Parse({"--fullscreen", "--windowed", "--show-fps", "--hide-fps"}, &o, &error),
+              OptionsResult::Run);
+    EXPECT_EQ(o.settings.fullScreen, FullScreenChoice::Windowed);
+    EXPECT_EQ(o.settings.fps, FpsChoice::Hide);
+
+    // The display is for this run only: it alone does not touch data.dat.
+    ASSERT_EQ(Parse({"--display", "0"}, &o, &error), OptionsResult::Run);
+    EXPECT_FALSE(o.settings.ChangesSaveData());
+    EXPECT_EQ(Parse({"--version"}, &o, &error), OptionsResult::Version);
 }
 
 }  // namespace

@@ -172,3 +172,18 @@ TEST(Program, FrameRateDisplayShowsOnlyWhenTheSettingIsOne) {
 }
 
 }  // namespace
+
+namespace {
+
+TEST(Program, WithoutASoundDeviceTheGamePlaysSilentlyAndSaysSoOnce) {
+    GameFolder folder;
+    const GameRun run = folder.Run(
+        "--frames 10 --dump-state -",
+        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-driver XDG_DATA_HOME='" + folder.path() +
+            "/xdg'");
+    ASSERT_EQ(run.exitCode, 0) << run.err;
+    EXPECT_EQ(run.err, "zq: no sound device; playing without sound\n");
+    EXPECT_EQ(Dump(run)["frames"], 10);
+}
+
+}  // namespace

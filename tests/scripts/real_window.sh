@@ -4,7 +4,7 @@
 set -euo pipefail
 zq=$1 game_dir=$2
 
-for tool in Xvfb xdotool xwininfo; do
+for tool in Xvfb xdotool xwininfo import; do
     command -v "$tool" >/dev/null || { echo "real_window: $tool is missing"; exit 1; }
 done
 
@@ -44,7 +44,14 @@ wid=$(timeout 10 xdotool search --sync --name '^Zq' | head -n 1) || {
 geometry=$(xwininfo -id "$wid" | awk '/Width:/ {w=$2} /Height:/ {h=$2} END {print w "x" h}')
 [ "$geometry" = "640x480" ] || { echo "real_window: window is $geometry, not 640x480"; exit 1; }
 
-sleep 1
+# The first frame loads every asset, which a loaded machine can take over a second for: wait
+# until the title shows, then give it time for a few dozen frames (the sanitizer build runs
+# slowly).
+for _ in $(seq 100); do
+    [ "$(import -window "$wid" -format '%[fx:maxima]' info: 2>/dev/null)" != 0 ] && break
+    sleep 0.1
+done
+sleep 3
 xdotool windowfocus --sync "$wid" 2>/dev/null || true
 xdotool keydown Escape
 sleep 0.3

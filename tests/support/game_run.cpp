@@ -41,9 +41,18 @@ std::string GameFolder::ReadFile(const std::string& name) const {
 
 bool GameFolder::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
 
-GameRun GameFolder::Run(const std::string& arguments, const std::string& environment) const {
+void GameFolder::RemoveAssets() const {
+    for (const char* folder : {"grp_t", "se_t", "map_t", "adt_t"}) {
+        std::error_code ignored;
+        fs::remove(fs::path(path_) / folder, ignored);
+    }
+}
+
+GameRun GameFolder::Run(const std::string& arguments, const std::string& environment,
+                        const std::string& program) const {
     const std::string outPath = path_ + "/.stdout", errPath = path_ + "/.stderr";
-    const std::string command = "cd '" + path_ + "' && " + environment + " '" + ZQ_BINARY + "' " +
+    const std::string binary = program.empty() ? ZQ_BINARY : program;
+    const std::string command = "cd '" + path_ + "' && " + environment + " '" + binary + "' " +
                                 arguments + " > '" + outPath + "' 2> '" + errPath + "'";
     const int status = std::system(command.c_str());
     GameRun run;

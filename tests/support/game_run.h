@@ -21,8 +21,12 @@ public:
     void WriteFile(const std::string& name, const std::string& bytes) const;
     std::string ReadFile(const std::string& name) const;
     bool Exists(const std::string& name) const;
-    // Runs `zq <arguments>` in this folder (arguments are passed to the shell as written).
-    GameRun Run(const std::string& arguments, const std::string& environment = "") const;
+    // Runs `zq <arguments>` in this folder (arguments are passed to the shell as written);
+    // `program` is the built game unless another copy is named.
+    GameRun Run(const std::string& arguments, const std::string& environment = "",
+                const std::string& program = "") const;
+    // Removes the links to the built assets: a folder without the game's data.
+    void RemoveAssets() const;
 
 private:
     std::string path_;

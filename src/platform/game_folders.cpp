@@ -1,0 +1,92 @@
+// Where the game finds its files when it may be started from anywhere: the folders that can hold
+// the assets, the folder the assets are then read under, and the player's own folder.
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "archive/archive_reader.h"
+#include "platform/files.h"
+#include "platform/platform.h"
+
+namespace plat {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string assetRoot;
+
+std::string WithoutTrailingSlash(std::string path) {
+    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    return path;
+}
+
+// An absolute, lexically tidied form; the folder need not exist.
+std::string Tidy(const fs::path& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) absolute = path;
+    return WithoutTrailingSlash(absolute.lexically_normal().string());
+}
+
+// The same folder reached by two names (a link, or the program started from its own folder)
+// is tried once.
+bool SameFolder(const std::string& a, const std::string& b) {
+    std::error_code error;
+    return a == b || fs::equivalent(a, b, error);
+}
+
+}  // namespace
+
+std::vector<std::string> AssetFolderCandidates(const std::string& given) {
+    std::vector<std::string> found;
+    auto add = [&](const std::string& folder) {
+        if (folder.empty()) return;
+        for (const std::string& earlier : found) {
+            if (SameFolder(earlier, folder)) return;
+        }
+        found.push_back(folder);
+    };
+    if (!given.empty()) add(Tidy(given));
+    // A working directory that has been removed still stands for itself, as ".".
+    std::error_code error;
+    const fs::path working = fs::current_path(error);
+    add(error ? std::string(".") : Tidy(working));
+    const std::string base = detail::ProgramFolder();
+    const std::string program = base.empty() ? "" : Tidy(base);
+    add(program);
+    // The installed layout seen from the program, so an installation moved elsewhere (another
+    // prefix, an unpacked package) still finds its data; then where this build installs it.
+    if (!program.empty()) add(Tidy(fs::path(program) / ZQ_DATA_FROM_PROGRAM));
+    add(Tidy(ZQ_INSTALLED_DATA_DIR));
+    return found;
+}
+
+bool FolderHoldsAssets(const std::string& folder, const std::vector<std::string>& assetFolders) {
+    for (const std::string& name : assetFolders) {
+        // Archives and folders are matched without regard to case, as the asset lookup does.
+        if (!FindIgnoringCase(folder + "/" + name).empty() ||
+            !FindIgnoringCase(folder + "/" + name + ".dat").empty()) {
+            return true;
+        }
+    }
+    return false;
+}
+
+void SetAssetRoot(const std::string& folder) {
+    assetRoot = folder.empty() ? "" : WithoutTrailingSlash(folder) + "/";
+}
+
+bool FolderWritable(const std::string& folder) {
+    return access(folder.c_str(), W_OK | X_OK) == 0;
+}
+
+namespace detail {
+
+std::string AssetUnderRoot(const std::string& relative) {
+    return assetRoot + relative;
+}
+
+}  // namespace detail
+
+}  // namespace plat

@@ -1,0 +1,93 @@
+#!/usr/bin/env bash
+# The release a player installs: the desktop entry and AppStream metadata pass their validators;
+# an install into a scratch prefix holds exactly the release's files, and the installed game,
+# started from an unrelated folder, finds its data and shows the same title picture as the build;
+# with its data folder read-only it saves into the player's own folder. The Debian package lists
+# exactly the installed files, names its runtime libraries, and runs unpacked with --data.
+set -euo pipefail
+zq=$1 game_dir=$2
+build=$(cd "$game_dir/.." && pwd)
+source_dir=$(cd "$(dirname "$0")/../.." && pwd)
+app_id=org.zqgame.Zq
+
+for tool in desktop-file-validate appstreamcli cpack dpkg-deb cmp identify; do
+    command -v "$tool" >/dev/null || { echo "install_package: $tool is missing"; exit 1; }
+done
+
+work=$(mktemp -d)
+chmod 755 "$work"
+cleanup() { chmod -R u+w "$work" 2>/dev/null || true; rm -rf "$work"; }
+trap cleanup EXIT
+fail() { echo "install_package: $*"; exit 1; }
+
+desktop-file-validate "$source_dir/dist/$app_id.desktop" || fail "the desktop entry is refused"
+appstreamcli validate --no-net "$build/dist/$app_id.metainfo.xml" >"$work/appstream.log" 2>&1 ||
+    { cat "$work/appstream.log"; fail "the AppStream metadata is refused"; }
+
+expected_files() {  # PREFIX
+    printf '%s\n' "$1/bin/zq" "$1/share/applications/$app_id.desktop" \
+        "$1/share/icons/hicolor/128x128/apps/zq.png" "$1/share/icons/hicolor/256x256/apps/zq.png" \
+        "$1/share/icons/hicolor/32x32/apps/zq.png" "$1/share/icons/hicolor/64x64/apps/zq.png" \
+        "$1/share/man/man6/zq.6" "$1/share/metainfo/$app_id.metainfo.xml" \
+        "$1/share/zq/adt_t.dat" "$1/share/zq/grp_t.dat" "$1/share/zq/map_t.dat" \
+        "$1/share/zq/se_t.dat" | LC_ALL=C sort
+}
+
+# The title picture as the build shows it.
+mkdir -p "$work/reference" "$work/elsewhere" "$work/xdg"
+(cd "$work/reference" && SDL_AUDIODRIVER=dummy "$zq" --headless --frames 45 --screenshot title.png) ||
+    fail "the built game did not run"
+
+cmake --install "$build" --prefix "$work/prefix" >/dev/null
+diff <(cd "$work" && find prefix -type f | LC_ALL=C sort) <(expected_files prefix) ||
+    fail "the install holds other files than the release's"
+for size in 32 64 128 256; do
+    [ "$(identify -format %wx%h "$work/prefix/share/icons/hicolor/${size}x${size}/apps/zq.png")" = "${size}x${size}" ] ||
+        fail "the ${size}x${size} icon is not that size"
+done
+"$work/prefix/bin/zq" --version | grep -qE '^zq [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
+# The manual page tells of every option --help lists.
+for option in $("$work/prefix/bin/zq" --help | grep -oE -- '--[a-z-]+' | sort -u); do
+    sed 's/\\-/-/g' "$work/prefix/share/man/man6/zq.6" | grep -q -- "$option" ||
+        fail "the manual page does not mention $option"
+done
+
+cd "$work/elsewhere"
+XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy "$work/prefix/bin/zq" --headless --frames 45 \
+    --screenshot title.png || fail "the installed game did not run"
+cmp -s title.png "$work/reference/title.png" || fail "the installed game shows another title picture"
+
+# A data folder the player cannot write to: data.dat goes to their own folder. Root writes
+# anywhere, so as root the game runs as nobody.
+as_player=()
+if [ "$(id -u)" -eq 0 ]; then
+    command -v setpriv >/dev/null || fail "setpriv is missing"
+    as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+    chown 65534:65534 "$work/xdg" "$work/elsewhere"
+fi
+chmod -R a-w "$work/prefix/share/zq"
+XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy "${as_player[@]}" "$work/prefix/bin/zq" \
+    --show-fps --headless --frames 5 --dump-state dump.json || fail "the read-only run failed"
+[ "$(stat -c %s "$work/xdg/zq/data.dat" 2>/dev/null)" = 20 ] ||
+    fail "no 20-byte data.dat in the player's folder"
+[ ! -e "$work/prefix/share/zq/data.dat" ] || fail "data.dat was written beside the read-only data"
+grep -q "\"saveDataFile\": \"$work/xdg/zq/data.dat\"" dump.json || fail "the state dump names another data.dat"
+chmod -R u+w "$work/prefix/share/zq"
+
+# The Debian package.
+cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
+    { cat "$work/cpack.log"; fail "the package did not build"; }
+deb=$(ls "$work"/package/zq_*.deb)
+diff <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort) <(expected_files ./usr) ||
+    fail "the package holds other files than the install"
+[ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package's section is not games"
+depends=$(dpkg-deb -f "$deb" Depends)
+for library in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libpng16-16; do
+    [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library ($depends)"
+done
+dpkg -x "$deb" "$work/unpacked"
+XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy "$work/unpacked/usr/bin/zq" \
+    --data "$work/unpacked/usr/share/zq" --headless --frames 45 --screenshot unpacked.png ||
+    fail "the unpacked game did not run"
+cmp -s unpacked.png "$work/reference/title.png" || fail "the unpacked game shows another title picture"
+echo "install_package: validators pass; install and package hold exactly the release's $(expected_files x | wc -l) files; installed and unpacked games show the build's title; read-only data saves to the player's folder"
