@@ -5,6 +5,7 @@
 #include <filesystem>
 
 #include "archive/archive_reader.h"
+#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 
