@@ -38,6 +38,11 @@ public:
     // Starts the next of the sound's buffers from the start; loop: until stopped.
     virtual void Play(int id, bool loop) = 0;
     virtual void Stop(int id) = 0;
+    // A device that fetches its sounds itself (the web page's, which carries them compressed and
+    // downloads them in the background) takes the asset path instead of the bytes.
+    virtual bool FetchesItsOwnSounds() const { return false; }
+    // A device id >= 0 at once, even before the sound has arrived; -1 when it cannot be had.
+    virtual int LoadByPath(const char* /*path*/, int /*buffers*/) { return -1; }
 };
 
 class Backend {
@@ -60,6 +65,8 @@ public:
 
 std::unique_ptr<Backend> MakeSdlBackend();
 std::unique_ptr<Backend> MakeHeadlessBackend();
+// Defined only in WebAssembly builds (web_backend.cpp).
+std::unique_ptr<Backend> MakeWebBackend();
 
 // The running back end, or nullptr before InitPlatform and after EndPlatform.
 Backend* ActiveBackend();

@@ -1,0 +1,284 @@
+// The web page in a real browser: Debian's Chromium, headless, driven through playwright-core
+// (never a browser of its own), against the site served from this process on 127.0.0.1.
+// Pictures are compared with the desktop program's own screenshots, pixel for pixel.
+//
+//   node page_test.mjs SITE_DIR NATIVE_ZQ NATIVE_GAME_DIR REPLAYS_DIR [SCREENSHOT_DIR]
+//
+// SCREENSHOT_DIR, when given, receives pictures of the page (title, play, the ended run).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { chromium } from 'playwright-core';
+
+const [siteDir, nativeZq, nativeGameDir, replaysDir, screenshotDir] = process.argv.slice(2);
+if (!siteDir || !nativeZq || !nativeGameDir || !replaysDir) {
+  console.error('usage: page_test.mjs SITE_DIR NATIVE_ZQ NATIVE_GAME_DIR REPLAYS_DIR [SCREENSHOT_DIR]');
+  process.exit(2);
+}
+
+const ChromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                      '--disable-background-networking', '--disable-component-update',
+                      '--disable-sync'];
+const TitleFrames = 100;        // the title's fade-in is over by then
+const TitleBlinkCycle = 13;     // passes per blink of the title's menu item
+const Stage01Passes = 2028;     // replays/stage-01.txt
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zq-web-test-'));
+const testFiles = path.join(work, 'served');  // served under /test/
+fs.mkdirSync(testFiles);
+
+// ---- The desktop program, for reference pictures ----
+
+// A fresh game folder with the archives and, when given, a data.dat.
+function nativeFolder(name, saveBytes) {
+  const folder = path.join(work, name);
+  fs.mkdirSync(folder);
+  for (const file of fs.readdirSync(nativeGameDir)) {
+    if (file.endsWith('.dat') && file !== 'data.dat') {
+      fs.copyFileSync(path.join(nativeGameDir, file), path.join(folder, file));
+    }
+  }
+  if (saveBytes) fs.writeFileSync(path.join(folder, 'data.dat'), saveBytes);
+  return folder;
+}
+
+function nativeRun(folder, args) {
+  execFileSync(path.resolve(nativeZq), ['--headless', ...args], {cwd: folder, stdio: 'pipe'});
+}
+
+// The desktop's screenshot after `frames` passes, served as /test/<name>.png.
+function reference(folder, name, args) {
+  const file = path.join(testFiles, name + '.png');
+  nativeRun(folder, [...args, '--screenshot', file]);
+  return '/test/' + name + '.png';
+}
+
+// ---- The server ----
+
+const Types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+               '.wasm': 'application/wasm', '.png': 'image/png', '.ogg': 'audio/ogg'};
+let requests = [];
+
+function serve(request, response) {
+  const url = new URL(request.url, 'http://127.0.0.1');
+  requests.push(url.pathname);
+  let file;
+  if (url.pathname.startsWith('/test/')) {
+    file = path.join(testFiles, path.basename(url.pathname));
+  } else if (url.pathname.startsWith('/replays/')) {
+    file = path.join(replaysDir, path.basename(url.pathname));
+  } else {
+    const relative = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
+    file = path.join(siteDir, path.normalize(relative));
+    if (!file.startsWith(path.resolve(siteDir))) file = '';
+  }
+  fs.readFile(file, (error, bytes) => {
+    if (error) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': Types[path.extname(file)] || 'application/octet-stream',
+                             'Cache-Control': 'no-store'});
+    response.end(bytes);
+  });
+}
+
+let server;
+let origin;
+let browserServer;
+let browserPid;
+let browser;
+
+before(async () => {
+  server = http.createServer(serve);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = 'http://127.0.0.1:' + server.address().port;
+  // Playwright gives the browser a new, empty profile folder of its own.
+  browserServer = await chromium.launchServer({
+    executablePath: '/usr/bin/chromium', headless: true, args: ChromiumArgs});
+  browserPid = browserServer.process().pid;
+  browser = await chromium.connect(browserServer.wsEndpoint());
+});
+
+after(async () => {
+  if (browser) await browser.close().catch(() => {});
+  if (browserServer) await browserServer.close().catch(() => {});
+  if (browserPid) {
+    try { process.kill(browserPid, 'SIGKILL'); } catch { /* already gone */ }
+  }
+  if (server) await new Promise((resolve) => server.close(resolve));
+  fs.rmSync(work, {recursive: true, force: true});
+});
+
+// ---- The page ----
+
+// A new browser context (so a new, empty storage) with a page that records every console error.
+async function openPage() {
+  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  return {context, page, errors};
+}
+
+async function waitForState(page, state, timeout = 60000) {
+  await page.waitForFunction((s) => window.zqPage && window.zqPage.state === s, state, {timeout});
+}
+
+// How many pixels of the canvas differ from the picture at `url` (-1: the sizes differ).
+// The picture is decoded without colour conversion, as the bytes the program wrote.
+async function canvasDifference(page, url) {
+  return page.evaluate(async (url) => {
+    const blob = await (await fetch(url)).blob();
+    const bitmap = await createImageBitmap(blob, {colorSpaceConversion: 'none',
+                                                  premultiplyAlpha: 'none'});
+    const expected = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+    expected.drawImage(bitmap, 0, 0);
+    const canvas = document.getElementById('screen');
+    if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) return -1;
+    const a = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+    const b = expected.getImageData(0, 0, bitmap.width, bitmap.height).data;
+    let differing = 0;
+    for (let i = 0; i < a.length; i += 4) {
+      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differing;
+    }
+    return differing;
+  }, url);
+}
+
+// Waits until the live canvas equals one of the pictures; the index of the one it matched.
+async function waitForPicture(page, urls, timeout = 20000) {
+  const deadline = Date.now() + timeout;
+  let best = Infinity;
+  while (Date.now() < deadline) {
+    for (let i = 0; i < urls.length; ++i) {
+      const differing = await canvasDifference(page, urls[i]);
+      if (differing === 0) return i;
+      if (differing >= 0) best = Math.min(best, differing);
+    }
+    await page.waitForTimeout(10);
+  }
+  assert.fail(`the canvas never showed the expected picture (closest: ${best} pixels differ)`);
+}
+
+async function shoot(page, name) {
+  if (!screenshotDir) return;
+  fs.mkdirSync(screenshotDir, {recursive: true});
+  await page.screenshot({path: path.join(screenshotDir, name + '.png')});
+}
+
+// The title after its fade-in, with the menu item blinking on and off.
+function titlePictures(folder, name) {
+  const urls = [];
+  for (let k = 0; k < TitleBlinkCycle; ++k) {
+    urls.push(reference(folder, `${name}-${k}`, ['--seed', '1', '--frames', String(TitleFrames + k)]));
+  }
+  return urls;
+}
+
+test('the page loads without a console error, shows the title and sizes the picture by whole numbers', async () => {
+  const titles = titlePictures(nativeFolder('title'), 'title');
+  const {context, page, errors} = await openPage();
+  const started = Date.now();
+  await page.goto(origin + '/');
+  await waitForPicture(page, titles);
+  const loadToTitle = Date.now() - started;
+  console.log(`# from page load to the title: ${loadToTitle} ms`);
+  const layout = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    return {width: box.width, height: box.height, left: box.left, right: innerWidth - box.right,
+            rendering: getComputedStyle(canvas).imageRendering,
+            audio: Module.audioState(), state: zqPage.state};
+  });
+  // 1000 x 760 less the bar below: three times 320 x 240, centred, not smoothed.
+  assert.equal(layout.width, 960);
+  assert.equal(layout.height, 720);
+  assert.equal(layout.left, layout.right);
+  assert.equal(layout.rendering, 'pixelated');
+  // No sound before the player's first gesture, and nothing complained about it.
+  assert.equal(layout.audio, 'none');
+  assert.equal(layout.state, 'running');
+  await shoot(page, 'title');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('with the test hook the canvas equals the desktop screenshot of the same pass', async () => {
+  const folder = nativeFolder('hook');
+  const {context, page, errors} = await openPage();
+  for (const [seed, frames] of [[3, 40], [11, 113]]) {
+    const url = reference(folder, `hook-${seed}-${frames}`, ['--seed', String(seed), '--frames', String(frames)]);
+    await page.goto(`${origin}/?test-seed=${seed}&frames=${frames}`);
+    await waitForState(page, 'ended');
+    assert.equal(await canvasDifference(page, url), 0, `seed ${seed}, pass ${frames}`);
+  }
+  // The ended run says so and offers another.
+  assert.match(await page.textContent('#status'), /game has ended/);
+  assert.equal(await page.isVisible('#again'), true);
+  await shoot(page, 'ended');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('Z starts a game: the stage intro shows and the audio context is running', async () => {
+  // The desktop's intro picture: the title idles, Z is pressed once, the intro holds "stage 1".
+  const folder = nativeFolder('intro');
+  fs.writeFileSync(path.join(folder, 'intro.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n60 0\n');
+  const intro = reference(folder, 'intro', ['--play', 'intro.txt', '--frames', '150']);
+  const {context, page, errors} = await openPage();
+  await page.goto(origin + '/');
+  await waitForPicture(page, titlePictures(nativeFolder('title-z'), 'title-z'));
+  await page.keyboard.down('z');
+  await page.waitForTimeout(100);
+  await page.keyboard.up('z');
+  await waitForPicture(page, [intro]);
+  assert.equal(await page.evaluate(() => Module.audioState()), 'running');
+  // Into play; the sounds have arrived and decoded by now.
+  await page.waitForTimeout(2500);
+  await shoot(page, 'play');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a stage clear through the hook stores data.dat, and after a reload the title shows the new high score', async () => {
+  // The desktop's own result: its data.dat after the same run, and its title with that file.
+  const folder = nativeFolder('clear');
+  nativeRun(folder, ['--play', path.join(path.resolve(replaysDir), 'stage-01.txt'), '--stage', '1',
+                     '--frames', String(Stage01Passes)]);
+  const saved = fs.readFileSync(path.join(folder, 'data.dat'));
+  assert.equal(saved.length, 20);
+  const title = reference(nativeFolder('clear-title', saved), 'clear-title',
+                          ['--seed', '5', '--frames', String(TitleFrames)]);
+
+  const {context, page, errors} = await openPage();
+  await page.goto(`${origin}/?test-seed=1&stage=1&frames=${Stage01Passes}&speed=16` +
+                  '&replay=replays/stage-01.txt');
+  await waitForState(page, 'ended', 120000);
+  await page.waitForFunction(() => zqPage.savesStored >= 1);
+  const stored = await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('zq', 1);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const get = open.result.transaction('files').objectStore('files').get('data.dat');
+      get.onsuccess = () => resolve(Array.from(get.result));
+      get.onerror = () => reject(get.error);
+    };
+  }));
+  assert.deepEqual(stored, Array.from(saved));
+
+  await page.goto(`${origin}/?test-seed=5&frames=${TitleFrames}`);
+  await waitForState(page, 'ended');
+  assert.equal(await canvasDifference(page, title), 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
