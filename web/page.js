@@ -4,7 +4,8 @@
 // The test hook: ?test-seed=S runs the virtual 16 ms clock of the headless runs with the seed S,
 // so the canvas after pass N equals the desktop's `--headless --seed S --frames N --screenshot`.
 // With it: frames=N ends the run after N passes, stage=K starts new games at stage K,
-// replay=URL plays the replay at URL, speed=P runs P passes per display frame.
+// replay=URL plays the replay at URL (with the seed it holds), speed=P runs P passes per
+// display frame.
 'use strict';
 
 (function() {
@@ -23,7 +24,6 @@
   // What a test (or a curious player) can read.
   var page = window.zqPage = {
     state: 'loading',   // loading, running, ended, failed
-    exitCode: null,
     framesPresented: 0,
     firstFrameAt: null, // milliseconds since the page began loading
     savesStored: 0,
@@ -68,18 +68,19 @@
   var fetchFiles = Archives.map(function(name) { return {url: name, path: name}; });
   var virtualClock = query.has('test-seed');
   if (virtualClock) {
-    args.push('--seed', query.get('test-seed'));
-    if (query.has('frames')) args.push('--frames', query.get('frames'));
-    if (query.has('stage')) args.push('--stage', query.get('stage'));
     if (query.has('replay')) {
+      // The replay holds its own seed.
       fetchFiles.push({url: query.get('replay'), path: ReplayPath});
       args.push('--play', ReplayPath);
+    } else {
+      args.push('--seed', query.get('test-seed'));
     }
+    if (query.has('frames')) args.push('--frames', query.get('frames'));
+    if (query.has('stage')) args.push('--stage', query.get('stage'));
   }
 
-  function ended(exitCode) {
+  function ended() {
     page.state = 'ended';
-    page.exitCode = exitCode;
     document.body.classList.add('ended');
     var why = page.messages.length ? ' ' + page.messages[page.messages.length - 1] : '';
     say('The game has ended.' + why, true);
@@ -121,6 +122,11 @@
       page.state = 'running';
       if (!page.missing.length) say('Arrows move, Z acts, Escape ends, F11 full screen.');
       canvas.focus();
+    },
+    // The program returns from main at once when the browser drives its passes; if it never
+    // started them (bad options, a failed start-up) the run is already over.
+    postRun: function() {
+      if (!Module.zqLoopStarted && page.state === 'running') ended();
     },
     onAbort: function(what) { failed(String(what)); },
   };

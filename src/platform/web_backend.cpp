@@ -5,6 +5,7 @@
 #include <emscripten/html5.h>
 
 #include <cstdint>
+#include <functional>
 #include <utility>
 #include <vector>
 
@@ -20,6 +21,8 @@ namespace plat::detail {
 
 namespace {
 
+// The game's shortest pass, in milliseconds.
+constexpr double FrameMilliseconds = 16.0;
 // The same reading as the headless clock's at start, for the test hook's virtual clock.
 constexpr int32_t VirtualClockStart = 100000;
 // Display-frame timestamps jitter by a fraction of a millisecond around their 16.7 ms spacing at
@@ -114,7 +117,49 @@ public:
 
     AudioDevice* Audio() override { return audio_.get(); }
 
+    // Returns at once: the browser calls back once per display frame and each call runs a pass
+    // when one is due. The run's end (finish) tears everything down, this back end included.
+    void RunPasses(std::function<bool()> pass, std::function<void()> finish) override {
+        pass_ = std::move(pass);
+        finish_ = std::move(finish);
+        zqPageLoopStarted();
+        emscripten_request_animation_frame_loop(&WebBackend::OnAnimationFrame, this);
+    }
+
 private:
+    static EM_BOOL OnAnimationFrame(double now, void* user) {
+        return static_cast<WebBackend*>(user)->AnimationFrame(now) ? EM_TRUE : EM_FALSE;
+    }
+
+    // false once the run has ended; `this` is gone then.
+    bool AnimationFrame(double now) {
+        // A pass lasts at least 16 ms: on a faster display the frames between are skipped. The
+        // virtual clock has no real pace to keep.
+        if (!virtualClock_ && passesRun_ > 0 &&
+            now - lastPassAt_ < FrameMilliseconds - FrameJitterAllowanceMs) {
+            return true;
+        }
+        lastPassAt_ = now;
+        for (int i = 0; i < passesPerFrame_; ++i) {
+            const bool goOn = pass_();
+            // A save written in the pass is stored before anything else can happen.
+            zqFilesPersistChanged();
+            if (!goOn) {
+                std::function<void()> finish = std::move(finish_);
+                finish();  // ends the platform: this back end is destroyed here
+                zqFilesPersistChanged();
+                zqPageRunEnded();
+                return false;
+            }
+            ++passesRun_;
+        }
+        return true;
+    }
+
+    std::function<bool()> pass_;
+    std::function<void()> finish_;
+    double lastPassAt_ = 0;
+    int64_t passesRun_ = 0;
     bool virtualClock_ = false;
     int passesPerFrame_ = 1;
     int32_t virtualNow_ = VirtualClockStart;

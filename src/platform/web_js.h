@@ -36,6 +36,9 @@ void zqFilesPersistChanged();
 int zqPageVirtualClock();
 // Passes run per display frame under the virtual clock (at least 1).
 int zqPagePassesPerFrame();
-// The run has ended (teardown done); the page says so and offers to start again.
-void zqPageRunEnded(int exitCode);
+// The browser drives the passes from now on.
+void zqPageLoopStarted();
+// The run has ended (teardown done); the page says so and offers to start again, with the last
+// message the program wrote if there is one.
+void zqPageRunEnded();
 }

@@ -127,6 +127,7 @@ async function openPage() {
     if (message.type() === 'error') errors.push(message.text());
   });
   page.on('pageerror', (error) => errors.push(String(error)));
+  await page.addInitScript(PageHelpers);
   return {context, page, errors};
 }
 
@@ -134,40 +135,69 @@ async function waitForState(page, state, timeout = 60000) {
   await page.waitForFunction((s) => window.zqPage && window.zqPage.state === s, state, {timeout});
 }
 
+// Decodes the pictures at `urls` in the page, without colour conversion (the bytes the program
+// wrote), and returns a function of the page that counts the canvas pixels differing from each.
+const PageHelpers = `
+  window.zqTest = {
+    async load(urls) {
+      return Promise.all(urls.map(async (url) => {
+        const blob = await (await fetch(url)).blob();
+        const bitmap = await createImageBitmap(blob, {colorSpaceConversion: 'none',
+                                                      premultiplyAlpha: 'none'});
+        const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+        context.drawImage(bitmap, 0, 0);
+        return context.getImageData(0, 0, bitmap.width, bitmap.height);
+      }));
+    },
+    // Differing pixels, or -1 when the sizes differ.
+    difference(expected) {
+      const canvas = document.getElementById('screen');
+      if (canvas.width !== expected.width || canvas.height !== expected.height) return -1;
+      const a = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const b = expected.data;
+      let differing = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differing;
+      }
+      return differing;
+    },
+  };`;
+
 // How many pixels of the canvas differ from the picture at `url` (-1: the sizes differ).
-// The picture is decoded without colour conversion, as the bytes the program wrote.
 async function canvasDifference(page, url) {
   return page.evaluate(async (url) => {
-    const blob = await (await fetch(url)).blob();
-    const bitmap = await createImageBitmap(blob, {colorSpaceConversion: 'none',
-                                                  premultiplyAlpha: 'none'});
-    const expected = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
-    expected.drawImage(bitmap, 0, 0);
-    const canvas = document.getElementById('screen');
-    if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) return -1;
-    const a = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    const b = expected.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    let differing = 0;
-    for (let i = 0; i < a.length; i += 4) {
-      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differing;
-    }
-    return differing;
+    const [expected] = await zqTest.load([url]);
+    return zqTest.difference(expected);
   }, url);
 }
 
-// Waits until the live canvas equals one of the pictures; the index of the one it matched.
+// Waits until a frame the page presents equals one of the pictures (every frame is looked at as
+// it is presented); the index of the one it matched and when, in milliseconds since the page
+// began loading.
 async function waitForPicture(page, urls, timeout = 20000) {
-  const deadline = Date.now() + timeout;
-  let best = Infinity;
-  while (Date.now() < deadline) {
-    for (let i = 0; i < urls.length; ++i) {
-      const differing = await canvasDifference(page, urls[i]);
-      if (differing === 0) return i;
-      if (differing >= 0) best = Math.min(best, differing);
-    }
-    await page.waitForTimeout(10);
-  }
-  assert.fail(`the canvas never showed the expected picture (closest: ${best} pixels differ)`);
+  const result = await page.evaluate(async ({urls, timeout}) => {
+    const expected = await zqTest.load(urls);
+    return new Promise((resolve) => {
+      let best = Infinity;
+      const previous = Module.zqFramePresented;
+      const finish = (value) => {
+        Module.zqFramePresented = previous;
+        resolve(value);
+      };
+      Module.zqFramePresented = function() {
+        previous();
+        for (let i = 0; i < expected.length; ++i) {
+          const differing = zqTest.difference(expected[i]);
+          if (differing === 0) return finish({matched: i, at: performance.now()});
+          if (differing > 0) best = Math.min(best, differing);
+        }
+      };
+      setTimeout(() => finish({best}), timeout);
+    });
+  }, {urls, timeout});
+  assert.ok(result.matched !== undefined,
+            `the canvas never showed the expected picture (closest: ${result.best} pixels differ)`);
+  return result;
 }
 
 async function shoot(page, name) {
@@ -188,11 +218,9 @@ function titlePictures(folder, name) {
 test('the page loads without a console error, shows the title and sizes the picture by whole numbers', async () => {
   const titles = titlePictures(nativeFolder('title'), 'title');
   const {context, page, errors} = await openPage();
-  const started = Date.now();
   await page.goto(origin + '/');
-  await waitForPicture(page, titles);
-  const loadToTitle = Date.now() - started;
-  console.log(`# from page load to the title: ${loadToTitle} ms`);
+  const shown = await waitForPicture(page, titles);
+  console.log(`# from page load to the title: ${Math.round(shown.at)} ms`);
   const layout = await page.evaluate(() => {
     const canvas = document.getElementById('screen');
     const box = canvas.getBoundingClientRect();
@@ -238,6 +266,9 @@ test('Z starts a game: the stage intro shows and the audio context is running', 
   const {context, page, errors} = await openPage();
   await page.goto(origin + '/');
   await waitForPicture(page, titlePictures(nativeFolder('title-z'), 'title-z'));
+  // The menu takes Z once the fade-in has been cleared away, a few passes after it looks done.
+  assert.equal(await page.evaluate(() => Module.audioState()), 'none');
+  await page.waitForTimeout(500);
   await page.keyboard.down('z');
   await page.waitForTimeout(100);
   await page.keyboard.up('z');
