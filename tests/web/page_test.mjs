@@ -62,11 +62,11 @@ function reference(folder, name, args) {
 
 const Types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
                '.wasm': 'application/wasm', '.png': 'image/png', '.ogg': 'audio/ogg'};
-let requests = [];
+// Site files the server pretends not to have, for the bad-input cases.
+let hidden = new Set();
 
 function serve(request, response) {
   const url = new URL(request.url, 'http://127.0.0.1');
-  requests.push(url.pathname);
   let file;
   if (url.pathname.startsWith('/test/')) {
     file = path.join(testFiles, path.basename(url.pathname));
@@ -78,7 +78,7 @@ function serve(request, response) {
     if (!file.startsWith(path.resolve(siteDir))) file = '';
   }
   fs.readFile(file, (error, bytes) => {
-    if (error) {
+    if (error || hidden.has(url.pathname)) {
       response.writeHead(404);
       response.end();
       return;
@@ -277,8 +277,77 @@ test('Z starts a game: the stage intro shows and the audio context is running', 
   // Into play; the sounds have arrived and decoded by now.
   await page.waitForTimeout(2500);
   await shoot(page, 'play');
+  // Escape ends the run as on the desktop; the page says so and offers another.
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended', 10000);
+  assert.match(await page.textContent('#status'), /game has ended/);
+  await shoot(page, 'ended-by-escape');
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+// The samples of a WAV file's data chunk (16-bit stereo), as the desktop plays them.
+function wavFrames(file) {
+  const bytes = fs.readFileSync(file);
+  for (let at = 12; at + 8 <= bytes.length;) {
+    const size = bytes.readUInt32LE(at + 4);
+    if (bytes.toString('ascii', at, at + 4) === 'data') return size / 4;
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(file + ' has no data chunk');
+}
+
+test('the browser decodes the music to its full length and its loop seam is no step', async () => {
+  const {context, page} = await openPage();
+  await page.goto(origin + '/');
+  const decoded = await page.evaluate(async () => {
+    const bytes = await (await fetch('se_t/main.ogg')).arrayBuffer();
+    const buffer = await new OfflineAudioContext(2, 1, 44100).decodeAudioData(bytes);
+    const channels = [];
+    for (let c = 0; c < buffer.numberOfChannels; ++c) {
+      const s = buffer.getChannelData(c);
+      // Typical steps: the 99th percentile of neighbour differences across the tune.
+      const steps = new Float32Array(s.length - 1);
+      for (let i = 1; i < s.length; ++i) steps[i - 1] = Math.abs(s[i] - s[i - 1]);
+      steps.sort();
+      channels.push({typical: steps[Math.floor(steps.length * 0.99)],
+                     seam: Math.abs(s[0] - s[s.length - 1])});
+    }
+    return {rate: buffer.sampleRate, length: buffer.length, channels};
+  });
+  assert.equal(decoded.rate, 44100);
+  // Not a sample more or less, or the loop's period would drift from the tune's.
+  assert.equal(decoded.length, wavFrames(path.join(nativeGameDir, 'se_t', 'main.wav')));
+  assert.equal(decoded.channels.length, 2);
+  for (const channel of decoded.channels) assert.ok(channel.seam <= channel.typical, JSON.stringify(channel));
+  await context.close();
+});
+
+test('missing files on the server: the game runs without them, and a missing stage ends it with its message', async () => {
+  // Without the pictures: nothing is drawn, the page says what is missing, nothing hangs.
+  hidden = new Set(['/grp_t.dat']);
+  let {context, page} = await openPage();
+  await page.goto(`${origin}/?test-seed=1&frames=60`);
+  await waitForState(page, 'ended');
+  assert.deepEqual(await page.evaluate(() => zqPage.missing), ['grp_t.dat']);
+  const blank = reference(nativeFolder('blank'), 'blank', ['--seed', '1', '--frames', '60']);
+  assert.ok(await canvasDifference(page, blank) > 0, 'the desktop with its pictures draws something');
+  assert.equal(await page.evaluate(() => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
+    return data.some((v, i) => i % 4 !== 3 && v !== 0);
+  }), false);
+  await context.close();
+
+  // Without the stages: starting a game ends the run with the program's one-line message.
+  hidden = new Set(['/map_t.dat']);
+  ({context, page} = await openPage());
+  fs.writeFileSync(path.join(testFiles, 'start.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n200 0\n');
+  await page.goto(`${origin}/?test-seed=1&replay=test/start.txt&speed=8`);
+  await waitForState(page, 'ended');
+  assert.match(await page.textContent('#status'), /game has ended\. zq: map_t.*/);
+  await shoot(page, 'missing-stage');
+  await context.close();
+  hidden = new Set();
 });
 
 test('a stage clear through the hook stores data.dat, and after a reload the title shows the new high score', async () => {
