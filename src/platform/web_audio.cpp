@@ -23,7 +23,7 @@ std::string WebSoundUrl(const char* path) {
 namespace {
 
 class WebAudioDevice final : public AudioDevice {
-public:
+   public:
     ~WebAudioDevice() override { zqAudioReleaseAll(); }
 
     // The page carries no WAV bytes; every sound comes through LoadByPath.
@@ -32,7 +32,9 @@ public:
     int LoadByPath(const char* path, int buffers) override {
         const std::string url = WebSoundUrl(path);
         // Asset paths stay inside the game's folder, here the site's.
-        if (url.front() == '/' || url.find("..") != std::string::npos || url.find(':') != std::string::npos) return -1;
+        if (url.front() == '/' || url.find("..") != std::string::npos ||
+            url.find(':') != std::string::npos)
+            return -1;
         return zqAudioLoad(url.c_str(), buffers);
     }
     void Play(int id, bool loop) override { zqAudioPlay(id, loop ? 1 : 0); }
@@ -41,6 +43,8 @@ public:
 
 }  // namespace
 
-std::unique_ptr<AudioDevice> OpenWebAudioDevice() { return std::make_unique<WebAudioDevice>(); }
+std::unique_ptr<AudioDevice> OpenWebAudioDevice() {
+    return std::make_unique<WebAudioDevice>();
+}
 
 }  // namespace plat::detail

@@ -2,10 +2,10 @@
 // game controllers for input, Web Audio for sound. The browser drives the passes, one per display
 // frame from requestAnimationFrame, so the page never blocks; the game's pacing rule (a pass lasts
 // at least 16 ms) is kept by skipping display frames that come sooner.
+#include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
 #include <cstdint>
-#include <functional>
 #include <utility>
 #include <vector>
 
@@ -44,7 +44,7 @@ void ToCanvasBytes(const std::vector<uint32_t>& argb, std::vector<uint32_t>* rgb
 }
 
 class WebBackend final : public Backend {
-public:
+   public:
     ~WebBackend() override { audio_.reset(); }
 
     // The window settings (size, full screen, display) mean nothing in a page: the page scales the
@@ -117,16 +117,18 @@ public:
 
     AudioDevice* Audio() override { return audio_.get(); }
 
-    // Returns at once: the browser calls back once per display frame and each call runs a pass
-    // when one is due. The run's end (finish) tears everything down, this back end included.
-    void RunPasses(std::function<bool()> pass, std::function<void()> finish) override {
-        pass_ = std::move(pass);
-        finish_ = std::move(finish);
+    // Never returns: the browser calls back once per display frame and each call runs a pass when
+    // one is due, while the program's stack unwinds to the browser's event loop. The run's end
+    // (finish) tears everything down, this back end included.
+    void RunLoop(bool (*pass)(), void (*finish)()) override {
+        pass_ = pass;
+        finish_ = finish;
         zqPageLoopStarted();
         emscripten_request_animation_frame_loop(&WebBackend::OnAnimationFrame, this);
+        emscripten_unwind_to_js_event_loop();
     }
 
-private:
+   private:
     static EM_BOOL OnAnimationFrame(double now, void* user) {
         return static_cast<WebBackend*>(user)->AnimationFrame(now) ? EM_TRUE : EM_FALSE;
     }
@@ -145,8 +147,10 @@ private:
             // A save written in the pass is stored before anything else can happen.
             zqFilesPersistChanged();
             if (!goOn) {
-                std::function<void()> finish = std::move(finish_);
-                finish();  // ends the platform: this back end is destroyed here
+                // Returning false stops the callbacks; finish ends the platform, and this back
+                // end is destroyed with it.
+                void (*finish)() = finish_;
+                finish();
                 zqFilesPersistChanged();
                 zqPageRunEnded();
                 return false;
@@ -156,8 +160,8 @@ private:
         return true;
     }
 
-    std::function<bool()> pass_;
-    std::function<void()> finish_;
+    bool (*pass_)() = nullptr;
+    void (*finish_)() = nullptr;
     double lastPassAt_ = 0;
     int64_t passesRun_ = 0;
     bool virtualClock_ = false;
@@ -169,6 +173,13 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWebBackend() { return std::make_unique<WebBackend>(); }
+std::unique_ptr<Backend> MakeWebBackend() {
+    return std::make_unique<WebBackend>();
+}
+
+// In the page the window is the web page.
+std::unique_ptr<Backend> MakeWindowBackend() {
+    return MakeWebBackend();
+}
 
 }  // namespace plat::detail
