@@ -237,6 +237,11 @@ test('the page loads without a console error, shows the title and sizes the pict
   assert.equal(layout.audio, 'none');
   assert.equal(layout.state, 'running');
   await shoot(page, 'title');
+  // The button and F11 go full screen through the browser's own API, and back.
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => document.fullscreenElement === null);
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -269,19 +274,44 @@ test('Z starts a game: the stage intro shows and the audio context is running', 
   // The menu takes Z once the fade-in has been cleared away, a few passes after it looks done.
   assert.equal(await page.evaluate(() => Module.audioState()), 'none');
   await page.waitForTimeout(500);
-  await page.keyboard.down('z');
-  await page.waitForTimeout(100);
-  await page.keyboard.up('z');
+  await page.keyboard.press('z');
   await waitForPicture(page, [intro]);
   assert.equal(await page.evaluate(() => Module.audioState()), 'running');
   // Into play; the sounds have arrived and decoded by now.
   await page.waitForTimeout(2500);
   await shoot(page, 'play');
+  // The game's keys never scroll the page.
+  const scrolled = page.evaluate(() => new Promise((resolve) => {
+    window.addEventListener('keydown', (event) => resolve(!event.defaultPrevented), {once: true});
+  }));
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await scrolled, false);
   // Escape ends the run as on the desktop; the page says so and offers another.
   await page.keyboard.press('Escape');
   await waitForState(page, 'ended', 10000);
   assert.match(await page.textContent('#status'), /game has ended/);
   await shoot(page, 'ended-by-escape');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a key that goes down and up between two frames still counts, once', async () => {
+  const folder = nativeFolder('tap');
+  fs.writeFileSync(path.join(folder, 'intro.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n60 0\n');
+  const intro = reference(folder, 'tap-intro', ['--play', 'intro.txt', '--frames', '150']);
+  const {context, page, errors} = await openPage();
+  await page.goto(origin + '/');
+  await waitForPicture(page, titlePictures(nativeFolder('title-tap'), 'title-tap'));
+  await page.waitForTimeout(500);
+  // Both events in one task: no display frame can come between them.
+  await page.evaluate(() => {
+    for (const type of ['keydown', 'keyup']) {
+      window.dispatchEvent(new KeyboardEvent(type, {code: 'KeyZ', key: 'z'}));
+    }
+  });
+  await waitForPicture(page, [intro]);
+  // A script's events are no gesture: still no sound.
+  assert.equal(await page.evaluate(() => Module.audioState()), 'none');
   assert.deepEqual(errors, []);
   await context.close();
 });

@@ -12,7 +12,10 @@ mergeInto(LibraryManager.library, {
     listen: function() {
       if (ZqAudio.listening || typeof window === 'undefined') return;
       ZqAudio.listening = true;
-      var start = function() { ZqAudio.start(); };
+      // Only the player's own keys and clicks unlock sound, not a script's events.
+      var start = function(event) {
+        if (event.isTrusted) ZqAudio.start();
+      };
       ['keydown', 'mousedown', 'pointerdown', 'touchend'].forEach(function(type) {
         window.addEventListener(type, start, true);
       });
