@@ -5,7 +5,8 @@ SAN_BUILD := build-san
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-release test-sanitized bench fuzz soak replays clean
+.PHONY: all deps configure build run test test-release test-sanitized test-web bench fuzz soak \
+        replays clean web web-deps web-configure web-node web-serve
 
 all: build
 
@@ -24,6 +25,7 @@ run: build
 
 test: deps
 	$(MAKE) test-release CMAKE_FLAGS="-DZQ_WERROR=ON $(CMAKE_FLAGS)"
+	$(MAKE) test-web CMAKE_FLAGS="-DZQ_WERROR=ON $(CMAKE_FLAGS)" WEB_CMAKE_FLAGS="-DZQ_WERROR=ON"
 	$(MAKE) test-sanitized
 
 test-release: build
@@ -37,9 +39,9 @@ test-sanitized: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
-bench: build
+bench: build web-node
 	$(BUILD)/bench/zq_bench
-	scripts/timedemo $(BUILD) replays/full-1.txt
+	scripts/timedemo-compare $(BUILD) $(WEB_BUILD)/node/zq.js replays/full-1.txt
 
 # A million frames of random play under AddressSanitizer, every stage in turn; fails on a crash,
 # a sanitizer report or resident memory that grows once every stage has been played. The soak
@@ -67,5 +69,35 @@ fuzz: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ZQ_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(SAN_BUILD) -L fuzz --output-on-failure
 
+# The WebAssembly build: Debian's emscripten, zlib, libpng and libmd from Debian's source
+# packages (built once into $(WEB_BUILD)/deps), the game's assets from the native build. The page
+# goes to $(WEB_BUILD)/site, the node program to $(WEB_BUILD)/node/zq.js.
+WEB_BUILD := build-web
+WEB_CMAKE_FLAGS ?=
+WEB_PORT ?= 8614
+# emcc runs its JavaScript tools with Debian's node modules.
+export NODE_PATH ?= /usr/share/nodejs
+
+web-deps: deps
+	scripts/build-web-deps $(WEB_BUILD)/deps
+
+web-configure: web-deps
+	emcmake cmake -S . -B $(WEB_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Release \
+	    -DZQ_NATIVE_GAME_DIR=$(CURDIR)/$(BUILD)/game $(WEB_CMAKE_FLAGS)
+
+web: build web-configure
+	cmake --build $(WEB_BUILD) -j $(JOBS)
+
+web-node: web-configure
+	cmake --build $(WEB_BUILD) -j $(JOBS) --target zq_node
+
+# The web build's own tests (every recorded run under node against the native program, and the
+# page's) against the native build made by test-release.
+test-web: web
+	ctest --test-dir $(WEB_BUILD) --output-on-failure -j $(JOBS)
+
+web-serve: web
+	scripts/web-serve $(WEB_BUILD)/site $(WEB_PORT)
+
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD) $(WEB_BUILD)

@@ -19,6 +19,9 @@ namespace {
 
 RunOptions options;
 std::FILE* hashTrace = nullptr;
+std::chrono::steady_clock::time_point runStarted;
+// Outlives main: in a web page the browser runs the passes after main has returned to it.
+RunControl control;
 
 // The scene and stage after the digest make a trace readable where two runs part.
 void WriteHashLine() {
@@ -41,6 +44,24 @@ void WriteRunOutputs() {
     if (!options.recordPath.empty() &&
         !plat::WriteTextOutput(options.recordPath, plat::FormatReplay(plat::RecordedReplay()))) {
         std::fprintf(stderr, "zq: cannot write the replay to %s\n", options.recordPath.c_str());
+    }
+}
+
+// After teardown. In a web page the browser drives the loop and main has long returned to it, so
+// the end of a run is reported here rather than after RunProgram.
+void FinishRun(int result) {
+    const double seconds =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - runStarted).count();
+    if (hashTrace != nullptr && std::fclose(hashTrace) != 0) {
+        std::fprintf(stderr, "zq: cannot write the hash trace to %s\n",
+                     options.hashTracePath.c_str());
+    }
+    hashTrace = nullptr;
+    if (options.timedemo && result != -1) {
+        // Start-up and teardown are in the time too: they are part of playing the demo.
+        const double frames = static_cast<double>(frameLoop.passesRun);
+        std::printf("timedemo: %" PRId64 " frames in %.3f s: %.0f frames per second\n",
+                    frameLoop.passesRun, seconds, seconds > 0 ? frames / seconds : 0.0);
     }
 }
 
@@ -86,7 +107,6 @@ int main(int argc, char** argv) {
 
     InstallGameHooks();
     SetStartStage(options.stage);
-    RunControl control;
     control.maxPasses = options.frames;
     if (options.timedemo && (control.maxPasses < 0 || control.maxPasses > replayPasses)) {
         control.maxPasses = replayPasses;
@@ -101,19 +121,8 @@ int main(int argc, char** argv) {
         }
         control.afterPass = WriteHashLine;
     }
-    const auto started = std::chrono::steady_clock::now();
+    control.afterRun = FinishRun;
+    runStarted = std::chrono::steady_clock::now();
     const int result = RunProgram(control);
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-    if (hashTrace != nullptr && std::fclose(hashTrace) != 0) {
-        std::fprintf(stderr, "zq: cannot write the hash trace to %s\n",
-                     options.hashTracePath.c_str());
-    }
-    if (options.timedemo && result != -1) {
-        // Start-up and teardown are in the time too: they are part of playing the demo.
-        const double frames = static_cast<double>(frameLoop.passesRun);
-        std::printf("timedemo: %" PRId64 " frames in %.3f s: %.0f frames per second\n",
-                    frameLoop.passesRun, seconds, seconds > 0 ? frames / seconds : 0.0);
-    }
     return result == -1 ? 1 : result;
 }

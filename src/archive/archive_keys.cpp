@@ -1,6 +1,11 @@
 #include "archive/archive_keys.h"
 
+#if defined(ZQ_SHA256_LIBMD)
+// The WebAssembly build carries libmd's SHA-256 rather than a whole crypto library.
+#include <sha2.h>
+#else
 #include <openssl/evp.h>
+#endif
 
 #include <cstring>
 
@@ -32,8 +37,15 @@ uint8_t Transform(uint8_t b, const ByteTransform& t) {
 
 Key32 Sha256(const std::string& bytes) {
     Key32 digest{};
+#if defined(ZQ_SHA256_LIBMD)
+    SHA2_CTX context;
+    SHA256Init(&context);
+    SHA256Update(&context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
+    SHA256Final(digest.data(), &context);
+#else
     unsigned int length = 0;
     EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
+#endif
     return digest;
 }
 

@@ -89,28 +89,67 @@ void Teardown() {
     if (gameHooks.teardown) gameHooks.teardown();
 }
 
-int RunProgram(const RunControl& control) {
+namespace {
+
+// The run in progress: the platform calls the passes back and cannot carry it for them.
+const RunControl* activeControl = nullptr;
+int runResult = 0;
+
+void FinishRun() {
+    const RunControl& control = *activeControl;
+    runResult = ProgramEnd();
+    if (control.afterRun) control.afterRun(runResult);
+    activeControl = nullptr;
+}
+
+}  // namespace
+
+bool ProgramStart(const RunControl& control) {
+    activeControl = &control;
     TaskProcNameRegister(SceneIdle, "SceneIdle");
-    if (StartUp() == -1) return -1;
+    if (StartUp() == -1) return false;
     TaskPoolInit(RootStart);
     plat::SetDrawTarget(plat::BackBuffer);
-    for (;;) {
-        if (control.maxPasses >= 0 && frameLoop.passesRun >= control.maxPasses) break;
-        if (control.beforePass) control.beforePass();
-        if (plat::PumpMessages() < 0) break;
-        if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested || frameLoop.exitCode) break;
-        TaskRingRun();
-        ++frameLoop.passesRun;
-        // F2 is a level: while it is held the game is reset after every pass.
-        if (plat::KeyDown(plat::KeyF2) && gameHooks.gameReset && frameLoop.sceneTask) {
-            gameHooks.gameReset();
-            if (gameHooks.titleEnter) frameLoop.sceneTask->proc = gameHooks.titleEnter;
-        }
-        if (control.afterPass) control.afterPass();
+    return true;
+}
+
+bool ProgramPass() {
+    const RunControl& control = *activeControl;
+    if (control.maxPasses >= 0 && frameLoop.passesRun >= control.maxPasses) return false;
+    if (control.beforePass) control.beforePass();
+    if (plat::PumpMessages() < 0) return false;
+    if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested || frameLoop.exitCode) {
+        return false;
     }
+    TaskRingRun();
+    ++frameLoop.passesRun;
+    // F2 is a level: while it is held the game is reset after every pass.
+    if (plat::KeyDown(plat::KeyF2) && gameHooks.gameReset && frameLoop.sceneTask) {
+        gameHooks.gameReset();
+        if (gameHooks.titleEnter) frameLoop.sceneTask->proc = gameHooks.titleEnter;
+    }
+    if (control.afterPass) control.afterPass();
+    return true;
+}
+
+int ProgramEnd() {
+    const RunControl& control = *activeControl;
     if (control.beforeTeardown) control.beforeTeardown();
     Teardown();
     frameLoop.sceneTask = nullptr;
     plat::EndPlatform();
     return frameLoop.exitCode;
+}
+
+int RunProgram(const RunControl& control) {
+    if (!ProgramStart(control)) {
+        if (control.afterRun) control.afterRun(-1);
+        activeControl = nullptr;
+        return -1;
+    }
+    // The back end decides who drives the passes: a plain loop here, or the browser one pass per
+    // display frame, in which case this call does not come back and the run ends in afterRun.
+    runResult = 0;
+    plat::RunMainLoop(ProgramPass, FinishRun);
+    return runResult;
 }

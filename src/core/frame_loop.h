@@ -36,12 +36,25 @@ struct RunControl {
     void (*beforeTeardown)() = nullptr;  // the game as it stood after the last pass
     void (*beforePass)() = nullptr;      // before each pass takes its input (a bot decides here)
     void (*afterPass)() = nullptr;       // after each pass and any reset it asked for
+    // After teardown, with RunProgram's result. Where the browser drives the loop RunProgram
+    // does not come back, so whatever follows the run belongs here.
+    void (*afterRun)(int result) = nullptr;
 };
 
 // 0 on success, -1 when the platform or the surface cannot be made.
 int StartUp();
 // The program: start-up, the loop, teardown. -1 when start-up failed, else frameLoop.exitCode.
+// The platform runs the passes (plat::RunMainLoop); control must outlive the run.
 int RunProgram(const RunControl& control);
+
+// RunProgram's three stages, for a caller that runs the passes itself.
+// Start-up and the task ring's first task; false when start-up failed.
+bool ProgramStart(const RunControl& control);
+// One pass of the main loop; false (without running the ring) when the loop is to end: the pass
+// limit, a closed window, Escape, a quit request or an exit code.
+bool ProgramPass();
+// The run outputs (beforeTeardown), teardown and the end of the platform; frameLoop.exitCode.
+int ProgramEnd();
 
 void RootStart(Task* task);
 void FrameOpen(Task* task);

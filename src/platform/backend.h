@@ -61,9 +61,16 @@ public:
     virtual void WaitUntilElapsed(int32_t since, int32_t ms) = 0;
     // nullptr when there is no sound device.
     virtual AudioDevice* Audio() = 0;
+    // Drives the main loop (see plat::RunMainLoop): by default a plain blocking loop of passes
+    // until one returns false, then finish(). A back end whose host calls it back (the browser)
+    // schedules the passes itself and calls finish() after the last.
+    virtual void RunLoop(bool (*pass)(), void (*finish)());
 };
 
-std::unique_ptr<Backend> MakeSdlBackend();
+// The back end with a window, one per target and linked in by the program: SDL's on the desktop
+// (sdl_backend.cpp), the web page's in a WebAssembly page (web_backend.cpp). A program built
+// without one (the node build) links no_window_backend.cpp, whose window cannot be opened.
+std::unique_ptr<Backend> MakeWindowBackend();
 std::unique_ptr<Backend> MakeHeadlessBackend();
 // Defined only in WebAssembly builds (web_backend.cpp).
 std::unique_ptr<Backend> MakeWebBackend();

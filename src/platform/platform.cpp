@@ -25,6 +25,12 @@ std::mt19937 generator(1);
 namespace detail {
 
 Backend* ActiveBackend() { return active.get(); }
+
+void Backend::RunLoop(bool (*pass)(), void (*finish)()) {
+    while (pass()) {
+    }
+    finish();
+}
 int64_t CurrentPass() { return passNumber; }
 
 }  // namespace detail
@@ -47,7 +53,7 @@ int InitPlatform() {
     if (active) return 0;
     std::unique_ptr<detail::Backend> backend = selectedBackend == Backend::Headless
                                                    ? detail::MakeHeadlessBackend()
-                                                   : detail::MakeSdlBackend();
+                                                   : detail::MakeWindowBackend();
     if (backend->Init(windowConfig) != 0) return -1;
     active = std::move(backend);
     passNumber = 0;
@@ -69,6 +75,17 @@ void EndPlatform() {
     detail::CloseAllFiles();
     detail::InputEnd();
     active.reset();
+}
+
+void RunMainLoop(bool (*pass)(), void (*finish)()) {
+    if (active) {
+        active->RunLoop(pass, finish);
+        return;
+    }
+    // No back end (the platform was not started): the passes end at once through PumpMessages.
+    while (pass()) {
+    }
+    finish();
 }
 
 void PresentFrame() {

@@ -48,6 +48,11 @@ int InitPlatform();
 int PumpMessages();
 // Releases every image, sound, file and the window.
 void EndPlatform();
+// Runs the main loop: pass() once per frame until it returns false, then finish() once. Where the
+// program owns its thread (desktop, headless, node) this is a plain loop and returns after
+// finish(); in a web page the browser calls the passes, one per display frame, and this returns
+// to the browser at once without coming back to the caller.
+void RunMainLoop(bool (*pass)(), void (*finish)());
 
 // ---- Archive settings (kept for the file layer) ----
 

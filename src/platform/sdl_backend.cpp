@@ -282,6 +282,6 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeSdlBackend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> MakeWindowBackend() { return std::make_unique<SdlBackend>(); }
 
 }  // namespace plat::detail
