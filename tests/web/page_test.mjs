@@ -15,11 +15,12 @@ import { after, before, test } from 'node:test';
 
 import { chromium } from 'playwright-core';
 
-const [siteDir, nativeZq, nativeGameDir, replaysDir, screenshotDir] = process.argv.slice(2);
-if (!siteDir || !nativeZq || !nativeGameDir || !replaysDir) {
+if (process.argv.length < 6) {
   console.error('usage: page_test.mjs SITE_DIR NATIVE_ZQ NATIVE_GAME_DIR REPLAYS_DIR [SCREENSHOT_DIR]');
   process.exit(2);
 }
+const [siteDir, nativeZq, nativeGameDir, replaysDir] = process.argv.slice(2, 6).map((p) => path.resolve(p));
+const screenshotDir = process.argv[6];
 
 const ChromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
                       '--disable-background-networking', '--disable-component-update',
@@ -314,6 +315,47 @@ test('a key that goes down and up between two frames still counts, once', async 
   assert.equal(await page.evaluate(() => Module.audioState()), 'none');
   assert.deepEqual(errors, []);
   await context.close();
+});
+
+// A standard-mapping controller the page's script sets: window.fakePad = {axes, pressed}.
+const FakeGamepad = `
+  window.fakePad = null;
+  navigator.getGamepads = () => {
+    const pad = window.fakePad;
+    if (!pad) return [null];
+    const buttons = [];
+    for (let i = 0; i < 17; ++i) buttons.push({pressed: pad.pressed.includes(i), value: 0});
+    return [{connected: true, mapping: 'standard', axes: pad.axes, buttons}];
+  };`;
+
+test('a game controller: the stick inside the dead zone leaves the menu, past it moves it; the south button chooses', async () => {
+  const folder = nativeFolder('pad');
+  fs.writeFileSync(path.join(folder, 'intro.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n60 0\n');
+  const intro = reference(folder, 'pad-intro', ['--play', 'intro.txt', '--frames', '150']);
+  const titles = titlePictures(nativeFolder('title-pad'), 'title-pad');
+  // Left stick down at 0.3 (inside the dead zone of 12000 / 32767) and at 0.5 (past it).
+  for (const [stickY, outcome] of [[0.3, 'game'], [0.5, 'end']]) {
+    const {context, page, errors} = await openPage();
+    await page.addInitScript(FakeGamepad);
+    await page.goto(origin + '/');
+    await waitForPicture(page, titles);
+    await page.waitForTimeout(500);
+    await page.evaluate((y) => { window.fakePad = {axes: [0, y, 0, 0], pressed: []}; }, stickY);
+    await page.waitForTimeout(200);
+    await page.evaluate(() => { window.fakePad = {axes: [0, 0, 0, 0], pressed: []}; });
+    await page.waitForTimeout(200);
+    await page.evaluate(() => { window.fakePad = {axes: [0, 0, 0, 0], pressed: [0]}; });
+    await page.waitForTimeout(200);
+    await page.evaluate(() => { window.fakePad = null; });
+    if (outcome === 'game') {
+      await waitForPicture(page, [intro]);
+    } else {
+      // "game end" chosen: the run ends.
+      await waitForState(page, 'ended', 10000);
+    }
+    assert.deepEqual(errors, [], `stick ${stickY}`);
+    await context.close();
+  }
 });
 
 // The samples of a WAV file's data chunk (16-bit stereo), as the desktop plays them.
