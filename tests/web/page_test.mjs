@@ -340,13 +340,15 @@ test('a game controller: the stick inside the dead zone leaves the menu, past it
     await page.goto(origin + '/');
     await waitForPicture(page, titles);
     await page.waitForTimeout(500);
-    await page.evaluate((y) => { window.fakePad = {axes: [0, y, 0, 0], pressed: []}; }, stickY);
-    await page.waitForTimeout(200);
-    await page.evaluate(() => { window.fakePad = {axes: [0, 0, 0, 0], pressed: []}; });
-    await page.waitForTimeout(200);
-    await page.evaluate(() => { window.fakePad = {axes: [0, 0, 0, 0], pressed: [0]}; });
-    await page.waitForTimeout(200);
-    await page.evaluate(() => { window.fakePad = null; });
+    // Each state of the controller is held for a few passes, however slowly the machine runs.
+    for (const pad of [{axes: [0, stickY, 0, 0], pressed: []}, {axes: [0, 0, 0, 0], pressed: []},
+                       {axes: [0, 0, 0, 0], pressed: [0]}, null]) {
+      const seen = await page.evaluate((pad) => {
+        window.fakePad = pad;
+        return zqPage.framesPresented;
+      }, pad);
+      await page.waitForFunction((seen) => zqPage.framesPresented >= seen + 4 || zqPage.state === 'ended', seen);
+    }
     if (outcome === 'game') {
       await waitForPicture(page, [intro]);
     } else {
