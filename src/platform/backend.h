@@ -38,6 +38,11 @@ public:
     // Starts the next of the sound's buffers from the start; loop: until stopped.
     virtual void Play(int id, bool loop) = 0;
     virtual void Stop(int id) = 0;
+    // A device that fetches its sounds itself (the web page's, which carries them compressed and
+    // downloads them in the background) takes the asset path instead of the bytes.
+    virtual bool FetchesItsOwnSounds() const { return false; }
+    // A device id >= 0 at once, even before the sound has arrived; -1 when it cannot be had.
+    virtual int LoadByPath(const char* /*path*/, int /*buffers*/) { return -1; }
 };
 
 class Backend {
@@ -70,6 +75,8 @@ public:
 // without one (the node build) links no_window_backend.cpp, whose window cannot be opened.
 std::unique_ptr<Backend> MakeWindowBackend();
 std::unique_ptr<Backend> MakeHeadlessBackend();
+// Defined only in WebAssembly builds (web_backend.cpp).
+std::unique_ptr<Backend> MakeWebBackend();
 
 // The folder that holds the running program, "" when it cannot be told (sdl_folders.cpp on the
 // desktop, wasm_folders.cpp in WebAssembly builds).

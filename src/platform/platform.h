@@ -2,10 +2,12 @@
 // devices, input devices, files and the clock. The game calls these operations and nothing else
 // of the outside world. No SDL type appears here.
 //
-// Two back ends sit behind this interface, chosen before InitPlatform():
+// Three back ends sit behind this interface, chosen before InitPlatform():
 //  - Sdl: a real window, keyboard and game controller, sound through the mixer.
 //  - Headless: no window and no audio device; a virtual clock that advances exactly 16 ms per
 //    frame, input from a replay, and every play/stop of a sound recorded with its frame number.
+//  - Web (WebAssembly builds only): a canvas in a web page, the browser's keyboard, Gamepad and
+//    Web Audio APIs, saves kept in the browser's storage; the browser drives the passes.
 // Both share one software compositor (compositor.cpp) that draws into 32-bit images.
 //
 // Conventions: image handles are >= 0, -1 means "no image" (drawing with it draws nothing) and
@@ -21,7 +23,7 @@ namespace plat {
 
 // ---- Back end and run configuration (set before InitPlatform) ----
 
-enum class Backend { Sdl, Headless };
+enum class Backend { Sdl, Headless, Web };
 void SelectBackend(Backend backend);
 Backend CurrentBackend();
 

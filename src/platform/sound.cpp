@@ -35,11 +35,21 @@ detail::AudioDevice* Device() {
 }  // namespace
 
 int LoadSound(const char* path, int buffers, int /*volume*/) {
+    detail::AudioDevice* device = Device();
+    buffers = buffers < 1 ? 1 : buffers;
+    Sound sound;
+    if (device && device->FetchesItsOwnSounds()) {
+        // The handle is given at once; the sound plays once it has arrived, and until then (or if
+        // it never does) a play is silent, as a sound with no device is.
+        sound.deviceId = device->LoadByPath(path, buffers);
+        if (sound.deviceId < 0) return -1;
+        sounds.push_back(sound);
+        return static_cast<int>(sounds.size() - 1);
+    }
     std::vector<uint8_t> bytes;
     if (!detail::ReadAssetBytes(path, &bytes) || !LooksLikeWav(bytes)) return -1;
-    Sound sound;
-    if (detail::AudioDevice* device = Device()) {
-        sound.deviceId = device->Load(bytes, buffers < 1 ? 1 : buffers);
+    if (device) {
+        sound.deviceId = device->Load(bytes, buffers);
         if (sound.deviceId < 0) return -1;
     }
     sounds.push_back(sound);

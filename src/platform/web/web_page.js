@@ -1,0 +1,13 @@
+// What the page tells the program and hears from it, through Module:
+//   zqVirtualClock: true    the test hook: the virtual 16 ms clock of the headless runs
+//   zqPassesPerFrame: n     passes per display frame under the virtual clock
+//   zqLoopStarted           set once the browser drives the passes
+//   zqRunEnded()            called once the run has ended and its teardown has run
+mergeInto(LibraryManager.library, {
+  zqPageVirtualClock: function() { return Module['zqVirtualClock'] ? 1 : 0; },
+  zqPagePassesPerFrame: function() { return Module['zqPassesPerFrame'] | 0; },
+  zqPageLoopStarted: function() { Module['zqLoopStarted'] = true; },
+  zqPageRunEnded: function() {
+    if (Module['zqRunEnded']) Module['zqRunEnded']();
+  },
+});

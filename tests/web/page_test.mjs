@@ -1,0 +1,458 @@
+// The web page in a real browser: Debian's Chromium, headless, driven through playwright-core
+// (never a browser of its own), against the site served from this process on 127.0.0.1.
+// Pictures are compared with the desktop program's own screenshots, pixel for pixel.
+//
+//   node page_test.mjs SITE_DIR NATIVE_ZQ NATIVE_GAME_DIR REPLAYS_DIR [SCREENSHOT_DIR]
+//
+// SCREENSHOT_DIR, when given, receives pictures of the page (title, play, the ended run).
+import assert from 'node:assert/strict';
+import { execFileSync } from 'node:child_process';
+import fs from 'node:fs';
+import http from 'node:http';
+import os from 'node:os';
+import path from 'node:path';
+import { after, before, test } from 'node:test';
+
+import { chromium } from 'playwright-core';
+
+if (process.argv.length < 6) {
+  console.error('usage: page_test.mjs SITE_DIR NATIVE_ZQ NATIVE_GAME_DIR REPLAYS_DIR [SCREENSHOT_DIR]');
+  process.exit(2);
+}
+const [siteDir, nativeZq, nativeGameDir, replaysDir] = process.argv.slice(2, 6).map((p) => path.resolve(p));
+const screenshotDir = process.argv[6];
+
+const ChromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
+                      '--disable-background-networking', '--disable-component-update',
+                      '--disable-sync'];
+const TitleFrames = 100;        // the title's fade-in is over by then
+const TitleBlinkCycle = 13;     // passes per blink of the title's menu item
+const Stage01Passes = 2028;     // replays/stage-01.txt
+
+const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zq-web-test-'));
+const testFiles = path.join(work, 'served');  // served under /test/
+fs.mkdirSync(testFiles);
+
+// ---- The desktop program, for reference pictures ----
+
+// A fresh game folder with the archives and, when given, a data.dat.
+function nativeFolder(name, saveBytes) {
+  const folder = path.join(work, name);
+  fs.mkdirSync(folder);
+  for (const file of fs.readdirSync(nativeGameDir)) {
+    if (file.endsWith('.dat') && file !== 'data.dat') {
+      fs.copyFileSync(path.join(nativeGameDir, file), path.join(folder, file));
+    }
+  }
+  if (saveBytes) fs.writeFileSync(path.join(folder, 'data.dat'), saveBytes);
+  return folder;
+}
+
+function nativeRun(folder, args) {
+  execFileSync(path.resolve(nativeZq), ['--headless', ...args], {cwd: folder, stdio: 'pipe'});
+}
+
+// The desktop's screenshot after `frames` passes, served as /test/<name>.png.
+function reference(folder, name, args) {
+  const file = path.join(testFiles, name + '.png');
+  nativeRun(folder, [...args, '--screenshot', file]);
+  return '/test/' + name + '.png';
+}
+
+// ---- The server ----
+
+const Types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
+               '.wasm': 'application/wasm', '.png': 'image/png', '.ogg': 'audio/ogg'};
+// Site files the server pretends not to have, for the bad-input cases.
+let hidden = new Set();
+
+function serve(request, response) {
+  const url = new URL(request.url, 'http://127.0.0.1');
+  let file;
+  if (url.pathname.startsWith('/test/')) {
+    file = path.join(testFiles, path.basename(url.pathname));
+  } else if (url.pathname.startsWith('/replays/')) {
+    file = path.join(replaysDir, path.basename(url.pathname));
+  } else {
+    const relative = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
+    file = path.join(siteDir, path.normalize(relative));
+    if (!file.startsWith(path.resolve(siteDir))) file = '';
+  }
+  fs.readFile(file, (error, bytes) => {
+    if (error || hidden.has(url.pathname)) {
+      response.writeHead(404);
+      response.end();
+      return;
+    }
+    response.writeHead(200, {'Content-Type': Types[path.extname(file)] || 'application/octet-stream',
+                             'Cache-Control': 'no-store'});
+    response.end(bytes);
+  });
+}
+
+let server;
+let origin;
+let browserServer;
+let browserPid;
+let browser;
+
+before(async () => {
+  server = http.createServer(serve);
+  await new Promise((resolve) => server.listen(0, '127.0.0.1', resolve));
+  origin = 'http://127.0.0.1:' + server.address().port;
+  // Playwright gives the browser a new, empty profile folder of its own.
+  browserServer = await chromium.launchServer({
+    executablePath: '/usr/bin/chromium', headless: true, args: ChromiumArgs});
+  browserPid = browserServer.process().pid;
+  browser = await chromium.connect(browserServer.wsEndpoint());
+});
+
+after(async () => {
+  if (browser) await browser.close().catch(() => {});
+  if (browserServer) await browserServer.close().catch(() => {});
+  if (browserPid) {
+    try { process.kill(browserPid, 'SIGKILL'); } catch { /* already gone */ }
+  }
+  if (server) await new Promise((resolve) => server.close(resolve));
+  fs.rmSync(work, {recursive: true, force: true});
+});
+
+// ---- The page ----
+
+// A new browser context (so a new, empty storage) with a page that records every console error.
+async function openPage() {
+  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
+  const page = await context.newPage();
+  const errors = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') errors.push(message.text());
+  });
+  page.on('pageerror', (error) => errors.push(String(error)));
+  await page.addInitScript(PageHelpers);
+  return {context, page, errors};
+}
+
+async function waitForState(page, state, timeout = 60000) {
+  await page.waitForFunction((s) => window.zqPage && window.zqPage.state === s, state, {timeout});
+}
+
+// Decodes the pictures at `urls` in the page, without colour conversion (the bytes the program
+// wrote), and returns a function of the page that counts the canvas pixels differing from each.
+const PageHelpers = `
+  window.zqTest = {
+    async load(urls) {
+      return Promise.all(urls.map(async (url) => {
+        const blob = await (await fetch(url)).blob();
+        const bitmap = await createImageBitmap(blob, {colorSpaceConversion: 'none',
+                                                      premultiplyAlpha: 'none'});
+        const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
+        context.drawImage(bitmap, 0, 0);
+        return context.getImageData(0, 0, bitmap.width, bitmap.height);
+      }));
+    },
+    // Differing pixels, or -1 when the sizes differ.
+    difference(expected) {
+      const canvas = document.getElementById('screen');
+      if (canvas.width !== expected.width || canvas.height !== expected.height) return -1;
+      const a = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
+      const b = expected.data;
+      let differing = 0;
+      for (let i = 0; i < a.length; i += 4) {
+        if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differing;
+      }
+      return differing;
+    },
+  };`;
+
+// How many pixels of the canvas differ from the picture at `url` (-1: the sizes differ).
+async function canvasDifference(page, url) {
+  return page.evaluate(async (url) => {
+    const [expected] = await zqTest.load([url]);
+    return zqTest.difference(expected);
+  }, url);
+}
+
+// Waits until a frame the page presents equals one of the pictures (every frame is looked at as
+// it is presented); the index of the one it matched and when, in milliseconds since the page
+// began loading.
+async function waitForPicture(page, urls, timeout = 20000) {
+  const result = await page.evaluate(async ({urls, timeout}) => {
+    const expected = await zqTest.load(urls);
+    return new Promise((resolve) => {
+      let best = Infinity;
+      const previous = Module.zqFramePresented;
+      const finish = (value) => {
+        Module.zqFramePresented = previous;
+        resolve(value);
+      };
+      Module.zqFramePresented = function() {
+        previous();
+        for (let i = 0; i < expected.length; ++i) {
+          const differing = zqTest.difference(expected[i]);
+          if (differing === 0) return finish({matched: i, at: performance.now()});
+          if (differing > 0) best = Math.min(best, differing);
+        }
+      };
+      setTimeout(() => finish({best}), timeout);
+    });
+  }, {urls, timeout});
+  assert.ok(result.matched !== undefined,
+            `the canvas never showed the expected picture (closest: ${result.best} pixels differ)`);
+  return result;
+}
+
+async function shoot(page, name) {
+  if (!screenshotDir) return;
+  fs.mkdirSync(screenshotDir, {recursive: true});
+  await page.screenshot({path: path.join(screenshotDir, name + '.png')});
+}
+
+// The title after its fade-in, with the menu item blinking on and off.
+function titlePictures(folder, name) {
+  const urls = [];
+  for (let k = 0; k < TitleBlinkCycle; ++k) {
+    urls.push(reference(folder, `${name}-${k}`, ['--seed', '1', '--frames', String(TitleFrames + k)]));
+  }
+  return urls;
+}
+
+test('the page loads without a console error, shows the title and sizes the picture by whole numbers', async () => {
+  const titles = titlePictures(nativeFolder('title'), 'title');
+  const {context, page, errors} = await openPage();
+  await page.goto(origin + '/');
+  const shown = await waitForPicture(page, titles);
+  console.log(`# from page load to the title: ${Math.round(shown.at)} ms`);
+  const layout = await page.evaluate(() => {
+    const canvas = document.getElementById('screen');
+    const box = canvas.getBoundingClientRect();
+    return {width: box.width, height: box.height, left: box.left, right: innerWidth - box.right,
+            rendering: getComputedStyle(canvas).imageRendering,
+            audio: Module.audioState(), state: zqPage.state};
+  });
+  // 1000 x 760 less the bar below: three times 320 x 240, centred, not smoothed.
+  assert.equal(layout.width, 960);
+  assert.equal(layout.height, 720);
+  assert.equal(layout.left, layout.right);
+  assert.equal(layout.rendering, 'pixelated');
+  // No sound before the player's first gesture, and nothing complained about it.
+  assert.equal(layout.audio, 'none');
+  assert.equal(layout.state, 'running');
+  await shoot(page, 'title');
+  // The button and F11 go full screen through the browser's own API, and back.
+  await page.click('#fullscreen');
+  await page.waitForFunction(() => document.fullscreenElement?.id === 'stage');
+  await page.keyboard.press('F11');
+  await page.waitForFunction(() => document.fullscreenElement === null);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('with the test hook the canvas equals the desktop screenshot of the same pass', async () => {
+  const folder = nativeFolder('hook');
+  const {context, page, errors} = await openPage();
+  for (const [seed, frames] of [[3, 40], [11, 113]]) {
+    const url = reference(folder, `hook-${seed}-${frames}`, ['--seed', String(seed), '--frames', String(frames)]);
+    await page.goto(`${origin}/?test-seed=${seed}&frames=${frames}`);
+    await waitForState(page, 'ended');
+    assert.equal(await canvasDifference(page, url), 0, `seed ${seed}, pass ${frames}`);
+  }
+  // The ended run says so and offers another.
+  assert.match(await page.textContent('#status'), /game has ended/);
+  assert.equal(await page.isVisible('#again'), true);
+  await shoot(page, 'ended');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('Z starts a game: the stage intro shows and the audio context is running', async () => {
+  // The desktop's intro picture: the title idles, Z is pressed once, the intro holds "stage 1".
+  const folder = nativeFolder('intro');
+  fs.writeFileSync(path.join(folder, 'intro.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n60 0\n');
+  const intro = reference(folder, 'intro', ['--play', 'intro.txt', '--frames', '150']);
+  const {context, page, errors} = await openPage();
+  await page.goto(origin + '/');
+  await waitForPicture(page, titlePictures(nativeFolder('title-z'), 'title-z'));
+  // The menu takes Z once the fade-in has been cleared away, a few passes after it looks done.
+  assert.equal(await page.evaluate(() => Module.audioState()), 'none');
+  await page.waitForTimeout(500);
+  await page.keyboard.press('z');
+  await waitForPicture(page, [intro]);
+  assert.equal(await page.evaluate(() => Module.audioState()), 'running');
+  // Into play; the sounds have arrived and decoded by now.
+  await page.waitForTimeout(2500);
+  await shoot(page, 'play');
+  // The game's keys never scroll the page.
+  const scrolled = page.evaluate(() => new Promise((resolve) => {
+    window.addEventListener('keydown', (event) => resolve(!event.defaultPrevented), {once: true});
+  }));
+  await page.keyboard.press('ArrowDown');
+  assert.equal(await scrolled, false);
+  // Escape ends the run as on the desktop; the page says so and offers another.
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended', 10000);
+  assert.match(await page.textContent('#status'), /game has ended/);
+  await shoot(page, 'ended-by-escape');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a key that goes down and up between two frames still counts, once', async () => {
+  const folder = nativeFolder('tap');
+  fs.writeFileSync(path.join(folder, 'intro.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n60 0\n');
+  const intro = reference(folder, 'tap-intro', ['--play', 'intro.txt', '--frames', '150']);
+  const {context, page, errors} = await openPage();
+  await page.goto(origin + '/');
+  await waitForPicture(page, titlePictures(nativeFolder('title-tap'), 'title-tap'));
+  await page.waitForTimeout(500);
+  // Both events in one task: no display frame can come between them.
+  await page.evaluate(() => {
+    for (const type of ['keydown', 'keyup']) {
+      window.dispatchEvent(new KeyboardEvent(type, {code: 'KeyZ', key: 'z'}));
+    }
+  });
+  await waitForPicture(page, [intro]);
+  // A script's events are no gesture: still no sound.
+  assert.equal(await page.evaluate(() => Module.audioState()), 'none');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// A standard-mapping controller the page's script sets: window.fakePad = {axes, pressed}.
+const FakeGamepad = `
+  window.fakePad = null;
+  navigator.getGamepads = () => {
+    const pad = window.fakePad;
+    if (!pad) return [null];
+    const buttons = [];
+    for (let i = 0; i < 17; ++i) buttons.push({pressed: pad.pressed.includes(i), value: 0});
+    return [{connected: true, mapping: 'standard', axes: pad.axes, buttons}];
+  };`;
+
+test('a game controller: the stick inside the dead zone leaves the menu, past it moves it; the south button chooses', async () => {
+  const folder = nativeFolder('pad');
+  fs.writeFileSync(path.join(folder, 'intro.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n60 0\n');
+  const intro = reference(folder, 'pad-intro', ['--play', 'intro.txt', '--frames', '150']);
+  const titles = titlePictures(nativeFolder('title-pad'), 'title-pad');
+  // Left stick down at 0.3 (inside the dead zone of 12000 / 32767) and at 0.5 (past it).
+  for (const [stickY, outcome] of [[0.3, 'game'], [0.5, 'end']]) {
+    const {context, page, errors} = await openPage();
+    await page.addInitScript(FakeGamepad);
+    await page.goto(origin + '/');
+    await waitForPicture(page, titles);
+    await page.waitForTimeout(500);
+    // Each state of the controller is held for a few passes, however slowly the machine runs.
+    for (const pad of [{axes: [0, stickY, 0, 0], pressed: []}, {axes: [0, 0, 0, 0], pressed: []},
+                       {axes: [0, 0, 0, 0], pressed: [0]}, null]) {
+      const seen = await page.evaluate((pad) => {
+        window.fakePad = pad;
+        return zqPage.framesPresented;
+      }, pad);
+      await page.waitForFunction((seen) => zqPage.framesPresented >= seen + 4 || zqPage.state === 'ended', seen);
+    }
+    if (outcome === 'game') {
+      await waitForPicture(page, [intro]);
+    } else {
+      // "game end" chosen: the run ends.
+      await waitForState(page, 'ended', 10000);
+    }
+    assert.deepEqual(errors, [], `stick ${stickY}`);
+    await context.close();
+  }
+});
+
+// The samples of a WAV file's data chunk (16-bit stereo), as the desktop plays them.
+function wavFrames(file) {
+  const bytes = fs.readFileSync(file);
+  for (let at = 12; at + 8 <= bytes.length;) {
+    const size = bytes.readUInt32LE(at + 4);
+    if (bytes.toString('ascii', at, at + 4) === 'data') return size / 4;
+    at += 8 + size + (size & 1);
+  }
+  throw new Error(file + ' has no data chunk');
+}
+
+test('the browser decodes the music to its full length and its loop seam is no step', async () => {
+  const {context, page} = await openPage();
+  await page.goto(origin + '/');
+  const decoded = await page.evaluate(async () => {
+    const bytes = await (await fetch('se_t/main.ogg')).arrayBuffer();
+    const buffer = await new OfflineAudioContext(2, 1, 44100).decodeAudioData(bytes);
+    const channels = [];
+    for (let c = 0; c < buffer.numberOfChannels; ++c) {
+      const s = buffer.getChannelData(c);
+      // Typical steps: the 99th percentile of neighbour differences across the tune.
+      const steps = new Float32Array(s.length - 1);
+      for (let i = 1; i < s.length; ++i) steps[i - 1] = Math.abs(s[i] - s[i - 1]);
+      steps.sort();
+      channels.push({typical: steps[Math.floor(steps.length * 0.99)],
+                     seam: Math.abs(s[0] - s[s.length - 1])});
+    }
+    return {rate: buffer.sampleRate, length: buffer.length, channels};
+  });
+  assert.equal(decoded.rate, 44100);
+  // Not a sample more or less, or the loop's period would drift from the tune's.
+  assert.equal(decoded.length, wavFrames(path.join(nativeGameDir, 'se_t', 'main.wav')));
+  assert.equal(decoded.channels.length, 2);
+  for (const channel of decoded.channels) assert.ok(channel.seam <= channel.typical, JSON.stringify(channel));
+  await context.close();
+});
+
+test('missing files on the server: the game runs without them, and a missing stage ends it with its message', async () => {
+  // Without the pictures: nothing is drawn, the page says what is missing, nothing hangs.
+  hidden = new Set(['/grp_t.dat']);
+  let {context, page} = await openPage();
+  await page.goto(`${origin}/?test-seed=1&frames=60`);
+  await waitForState(page, 'ended');
+  assert.deepEqual(await page.evaluate(() => zqPage.missing), ['grp_t.dat']);
+  const blank = reference(nativeFolder('blank'), 'blank', ['--seed', '1', '--frames', '60']);
+  assert.ok(await canvasDifference(page, blank) > 0, 'the desktop with its pictures draws something');
+  assert.equal(await page.evaluate(() => {
+    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
+    return data.some((v, i) => i % 4 !== 3 && v !== 0);
+  }), false);
+  await context.close();
+
+  // Without the stages: starting a game ends the run with the program's one-line message.
+  hidden = new Set(['/map_t.dat']);
+  ({context, page} = await openPage());
+  fs.writeFileSync(path.join(testFiles, 'start.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n200 0\n');
+  await page.goto(`${origin}/?test-seed=1&replay=test/start.txt&speed=8`);
+  await waitForState(page, 'ended');
+  assert.match(await page.textContent('#status'), /game has ended\. zq: map_t.*/);
+  await shoot(page, 'missing-stage');
+  await context.close();
+  hidden = new Set();
+});
+
+test('a stage clear through the hook stores data.dat, and after a reload the title shows the new high score', async () => {
+  // The desktop's own result: its data.dat after the same run, and its title with that file.
+  const folder = nativeFolder('clear');
+  nativeRun(folder, ['--play', path.join(path.resolve(replaysDir), 'stage-01.txt'), '--stage', '1',
+                     '--frames', String(Stage01Passes)]);
+  const saved = fs.readFileSync(path.join(folder, 'data.dat'));
+  assert.equal(saved.length, 20);
+  const title = reference(nativeFolder('clear-title', saved), 'clear-title',
+                          ['--seed', '5', '--frames', String(TitleFrames)]);
+
+  const {context, page, errors} = await openPage();
+  await page.goto(`${origin}/?test-seed=1&stage=1&frames=${Stage01Passes}&speed=16` +
+                  '&replay=replays/stage-01.txt');
+  await waitForState(page, 'ended', 120000);
+  await page.waitForFunction(() => zqPage.savesStored >= 1);
+  const stored = await page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('zq', 1);
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const get = open.result.transaction('files').objectStore('files').get('data.dat');
+      get.onsuccess = () => resolve(Array.from(get.result));
+      get.onerror = () => reject(get.error);
+    };
+  }));
+  assert.deepEqual(stored, Array.from(saved));
+
+  await page.goto(`${origin}/?test-seed=5&frames=${TitleFrames}`);
+  await waitForState(page, 'ended');
+  assert.equal(await canvasDifference(page, title), 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
