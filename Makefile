@@ -5,7 +5,7 @@ SAN_BUILD := build-san
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: all deps configure build run test test-release test-sanitized bench fuzz soak replays clean
+.PHONY: all deps configure build run test test-release test-sanitized bench fuzz hostile soak replays clean
 
 all: build
 
@@ -59,13 +59,21 @@ soak: build
 replays: build
 	scripts/record-replays $(BUILD)
 
-# Longer fuzzing: FUZZ_SECONDS per target.
+# Longer fuzzing: FUZZ_SECONDS per target. The fuzzers are built optimised, with the sanitizers,
+# in a folder of their own: many times the inputs per second of the Debug build of test-sanitized.
+FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 300
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	    -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_BENCH=OFF
-	cmake --build $(SAN_BUILD) -j $(JOBS)
-	ZQ_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(SAN_BUILD) -L fuzz --output-on-failure
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_BENCH=OFF -DZQ_CONTENT=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zq_fuzzers
+	ZQ_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure
+
+# The game killed at moments spread over a stage-clear save, with and without an old data.dat
+# (HOSTILE_KILLS per case); minutes long, so not part of `make test`.
+HOSTILE_KILLS ?= 120
+hostile: build
+	scripts/kill-during-save $(BUILD) $(HOSTILE_KILLS)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD)
