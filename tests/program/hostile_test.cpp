@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 
@@ -97,14 +99,31 @@ TEST(HostileProgram, LargeValidImagesCannotAddUpToGigabytes) {
         fs::remove(target);
         fs::copy_file(big, target);
     }
-    // Freed memory is handed back at once under the address sanitizer too, so that what is
-    // measured is what the game holds.
-    const GameRun run = folder.Run("--headless --play " + Stage1 + " --frames 400",
-                                   "ASAN_OPTIONS=quarantine_size_mb=1:$ASAN_OPTIONS");
-    EXPECT_EQ(run.exitCode, 0) << run.err;
-    rusage usage{};
-    ASSERT_EQ(getrusage(RUSAGE_CHILDREN, &usage), 0);
-    EXPECT_LT(usage.ru_maxrss, 256 * 1024) << "kilobytes at most";
+    // Run from a child process of its own, so that the peak measured is this game's alone and
+    // not that of an earlier run of the same test program. Freed memory is handed back at once
+    // under the address sanitizer too, so that what is measured is what the game holds.
+    int pipeEnds[2];
+    ASSERT_EQ(pipe(pipeEnds), 0);
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        const GameRun run = folder.Run("--headless --play " + Stage1 + " --frames 400",
+                                       "ASAN_OPTIONS=quarantine_size_mb=1:$ASAN_OPTIONS");
+        rusage usage{};
+        const long peak = getrusage(RUSAGE_CHILDREN, &usage) == 0 && run.exitCode == 0
+                              ? usage.ru_maxrss
+                              : -1;
+        _exit(write(pipeEnds[1], &peak, sizeof peak) == sizeof peak ? 0 : 1);
+    }
+    close(pipeEnds[1]);
+    long peakKilobytes = -1;
+    EXPECT_EQ(read(pipeEnds[0], &peakKilobytes, sizeof peakKilobytes),
+              static_cast<ssize_t>(sizeof peakKilobytes));
+    close(pipeEnds[0]);
+    waitpid(child, nullptr, 0);
+    EXPECT_GT(peakKilobytes, 0) << "the run failed";
+    EXPECT_LT(peakKilobytes, 256 * 1024);
+    std::printf("resident memory peak with 4096x4096 pictures: %ld KiB\n", peakKilobytes);
     fs::remove(big);
 }
 
