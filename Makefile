@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
-        fuzz soak replays clean web web-deps web-configure web-node web-serve
+        fuzz hostile soak replays clean web web-deps web-configure web-node web-serve
 
 all: build
 
@@ -71,13 +71,21 @@ soak: build
 replays: build
 	scripts/record-replays $(BUILD)
 
-# Longer fuzzing: FUZZ_SECONDS per target.
+# Longer fuzzing: FUZZ_SECONDS per target. The fuzzers are built optimised, with the sanitizers,
+# in a folder of their own: many times the inputs per second of the Debug build of test-sanitized.
+FUZZ_BUILD := build-fuzz
 FUZZ_SECONDS ?= 300
 fuzz: deps
-	CC=clang CXX=clang++ cmake -S . -B $(SAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug \
-	    -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_BENCH=OFF
-	cmake --build $(SAN_BUILD) -j $(JOBS)
-	ZQ_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(SAN_BUILD) -L fuzz --output-on-failure
+	CC=clang CXX=clang++ cmake -S . -B $(FUZZ_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	    -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_BENCH=OFF -DZQ_CONTENT=OFF
+	cmake --build $(FUZZ_BUILD) -j $(JOBS) --target zq_fuzzers
+	ZQ_FUZZ_SECONDS=$(FUZZ_SECONDS) ctest --test-dir $(FUZZ_BUILD) -L fuzz --output-on-failure
+
+# The game killed at moments spread over a stage-clear save, with and without an old data.dat
+# (HOSTILE_KILLS per case); minutes long, so not part of `make test`.
+HOSTILE_KILLS ?= 120
+hostile: build
+	scripts/kill-during-save $(BUILD) $(HOSTILE_KILLS)
 
 # The WebAssembly build: Debian's emscripten, zlib, libpng and libmd from Debian's source
 # packages (built once into $(WEB_BUILD)/deps), the game's assets from the native build. The page
@@ -110,4 +118,4 @@ web-serve: web
 	scripts/web-serve $(WEB_BUILD)/site $(WEB_PORT)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -15,14 +15,31 @@
 #include "flow/scene.h"
 #include "platform/platform.h"
 #include "platform/replay.h"
+#include "platform/size_limits.h"
+#include "platform/text_escape.h"
 
 namespace {
+
+// How the program ends, besides the game's own 0 and the 1 of a start-up or stage failure.
+constexpr int ExitBadInput = 2;       // a bad option or replay: nothing was run
+constexpr int ExitOutputFailed = 3;   // the run finished but an output file could not be written
 
 RunOptions options;
 std::FILE* hashTrace = nullptr;
 std::chrono::steady_clock::time_point runStarted;
 // Outlives main: in a web page the browser runs the passes after main has returned to it.
 RunControl control;
+bool outputFailed = false;
+
+// A path the player gave, as a message may show it.
+std::string Shown(const std::string& path) {
+    return plat::QuotedForMessage(path, plat::QuotedPathBytesShown);
+}
+
+void OutputFailed(const char* what, const std::string& path) {
+    std::fprintf(stderr, "zq: cannot write the %s to %s\n", what, Shown(path).c_str());
+    outputFailed = true;
+}
 
 // The scene and stage after the digest make a trace readable where two runs part.
 void WriteHashLine() {
@@ -34,17 +51,15 @@ void WriteHashLine() {
 // The game as it stood at the end of the last pass, before teardown removes the stage.
 void WriteRunOutputs() {
     if (!options.dumpStatePath.empty() && !StateDumpWrite(options.dumpStatePath)) {
-        std::fprintf(stderr, "zq: cannot write the state dump to %s\n",
-                     options.dumpStatePath.c_str());
+        OutputFailed("state dump", options.dumpStatePath);
     }
     if (!options.screenshotPath.empty() &&
         !plat::SaveImagePng(frameLoop.surface, options.screenshotPath)) {
-        std::fprintf(stderr, "zq: cannot write the screenshot to %s\n",
-                     options.screenshotPath.c_str());
+        OutputFailed("screenshot", options.screenshotPath);
     }
     if (!options.recordPath.empty() &&
         !plat::WriteTextOutput(options.recordPath, plat::FormatReplay(plat::RecordedReplay()))) {
-        std::fprintf(stderr, "zq: cannot write the replay to %s\n", options.recordPath.c_str());
+        OutputFailed("replay", options.recordPath);
     }
 }
 
@@ -54,8 +69,7 @@ void FinishRun(int result) {
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - runStarted).count();
     if (hashTrace != nullptr && std::fclose(hashTrace) != 0) {
-        std::fprintf(stderr, "zq: cannot write the hash trace to %s\n",
-                     options.hashTracePath.c_str());
+        OutputFailed("hash trace", options.hashTracePath);
     }
     hashTrace = nullptr;
     if (options.timedemo && result != -1) {
@@ -78,8 +92,10 @@ int main(int argc, char** argv) {
             std::printf("zq %s\n", ZQ_VERSION);
             return 0;
         case OptionsResult::Error:
-            std::fprintf(stderr, "%s\n", error.c_str());
-            return 2;
+            // The message may quote an argument, which can hold anything.
+            std::fprintf(stderr, "%s\n",
+                         plat::QuotedForMessage(error, plat::QuotedPathBytesShown).c_str());
+            return ExitBadInput;
         case OptionsResult::Run:
             break;
     }
@@ -98,13 +114,13 @@ int main(int argc, char** argv) {
     plat::Replay replay;
     if (!options.playPath.empty()) {
         std::string text;
-        if (!plat::ReadWholePlainFile(options.playPath, &text)) {
-            std::fprintf(stderr, "zq: cannot read the replay %s\n", options.playPath.c_str());
-            return 2;
+        if (!plat::ReadWholePlainFile(options.playPath, &text, plat::MaxReplayFileBytes)) {
+            std::fprintf(stderr, "zq: cannot read the replay %s\n", Shown(options.playPath).c_str());
+            return ExitBadInput;
         }
         if (!plat::ParseReplay(text, &replay, &error)) {
-            std::fprintf(stderr, "zq: %s: %s\n", options.playPath.c_str(), error.c_str());
-            return 2;
+            std::fprintf(stderr, "zq: %s: %s\n", Shown(options.playPath).c_str(), error.c_str());
+            return ExitBadInput;
         }
         seed = replay.seed;
         plat::PlayReplay(replay);
@@ -128,14 +144,15 @@ int main(int argc, char** argv) {
     if (!options.hashTracePath.empty()) {
         hashTrace = std::fopen(options.hashTracePath.c_str(), "w");
         if (hashTrace == nullptr) {
-            std::fprintf(stderr, "zq: cannot write the hash trace to %s\n",
-                         options.hashTracePath.c_str());
-            return 2;
+            OutputFailed("hash trace", options.hashTracePath);
+            return ExitOutputFailed;
         }
         control.afterPass = WriteHashLine;
     }
     control.afterRun = FinishRun;
     runStarted = std::chrono::steady_clock::now();
     const int result = RunProgram(control);
-    return result == -1 ? 1 : result;
+    if (result == -1) return 1;
+    // A run whose game ended well but whose outputs are missing has not done what was asked.
+    return result == 0 && outputFailed ? ExitOutputFailed : result;
 }

@@ -15,8 +15,8 @@
 //    unknown animation, so a truncated set still shows what it has.
 //  - An animation with no frames stays in the table, so the numbers after it hold; it draws
 //    nothing and never advances.
-//  - A file of more than MaxSetFileSize bytes is refused without reading: the game's sets are a
-//    few kilobytes.
+//  - A file of more than plat::MaxAnimSetFileBytes is refused without reading: the game's sets
+//    are a few kilobytes.
 // The animator operations take state from plain memory (a task's work area), so every one of
 // them checks the animation and frame it is about to use and does nothing when either does not
 // exist.
@@ -29,10 +29,10 @@
 
 #include "state/game_state.h"
 #include "platform/platform.h"
+#include "platform/size_limits.h"
 
 namespace {
 
-constexpr int64_t MaxSetFileSize = 16 << 20;
 constexpr size_t HeaderSize = 6;  // after the path's zero byte: width, height, count
 constexpr size_t RecordHeaderSize = 5;
 constexpr size_t FrameEntrySize = 4;
@@ -139,7 +139,7 @@ int AnimSetLoad(AnimSet* set, const char* path) {
     if (path == nullptr) return 0;
 
     const int64_t size = plat::FileSize(path);
-    if (size <= 0 || size > MaxSetFileSize) return 0;
+    if (size <= 0 || size > plat::MaxAnimSetFileBytes) return 0;
     set->file = plat::OpenFile(path, 0);
     if (set->file == 0) return 0;
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);

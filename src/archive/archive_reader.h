@@ -98,9 +98,21 @@ struct AssetFile {
 std::unique_ptr<AssetFile> ArchiveOpenMember(Archive* archive, const ArchiveMember& member);
 // A plain file by its path.
 std::unique_ptr<AssetFile> OpenPlainAsset(const std::string& path);
+// Why an open by path failed, when it is more than a missing file, in words for a message.
+struct AssetOpenProblem {
+    std::string where;  // "map_t.dat: area01.fmf" for a member, else the path
+    std::string what;   // "is damaged", "is larger than ..."; "" when the file is only missing
+};
+
 // The member when the path's archive holds it, else the plain file; nullptr when neither opens.
-// A member that is found but fails to open fails the whole open.
-std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::string& path);
+// A member that is found but fails to open fails the whole open. A file (or member) of more than
+// maxSize bytes is refused before any of it is read. `problem`, when given, says what failed.
+std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::string& path,
+                                            uint64_t maxSize = ~uint64_t{0},
+                                            AssetOpenProblem* problem = nullptr);
+// How messages name a member of an archive: the archive's path as seen from the working folder
+// (the path itself when it lies elsewhere), a colon, and the member's path inside it.
+std::string ArchiveMemberName(const Archive& archive, const std::string& innerPath);
 
 // Bytes read; 0 at the end (which sets eof) or on failure.
 int64_t AssetRead(AssetFile* file, void* buffer, uint64_t size);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
+#include <string>
 
 #include "archive/archive_reader.h"
 #include "archive/lz_codec.h"
@@ -40,6 +41,13 @@ uint64_t FileSizeOf(int fd) {
 // the longest length.
 uint64_t MostDecodedFrom(uint64_t packed) {
     return packed < LzHeaderSize ? 0 : (packed - LzHeaderSize) / 4 * LzMaxMatch + 3 * 35;
+}
+
+// What a message says of a file over its ceiling.
+std::string TooLarge(uint64_t maxSize) {
+    constexpr uint64_t MiB = uint64_t{1} << 20;
+    return maxSize % MiB == 0 ? "is larger than the " + std::to_string(maxSize / MiB) + " MiB allowed"
+                              : "is larger than the " + std::to_string(maxSize) + " bytes allowed";
 }
 
 }  // namespace
@@ -117,18 +125,46 @@ std::unique_ptr<AssetFile> ArchiveOpenMember(Archive* archive, const ArchiveMemb
     return file;
 }
 
-std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::string& path) {
+std::string ArchiveMemberName(const Archive& archive, const std::string& innerPath) {
+    std::string shown = archive.path;
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer) != nullptr) {
+        std::string folder = buffer;
+        if (folder.empty() || folder.back() != '/') folder += '/';
+        if (shown.compare(0, folder.size(), folder) == 0) shown.erase(0, folder.size());
+    }
+    return shown + ": " + innerPath;
+}
+
+std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::string& path,
+                                            uint64_t maxSize, AssetOpenProblem* problem) {
+    AssetOpenProblem found{path, ""};
+    std::unique_ptr<AssetFile> file;
     std::string inner;
     Archive* archive = ArchiveLocate(system, path, &inner);
-    if (archive != nullptr) {
-        ArchiveMember member;
-        const bool found = ArchiveFind(*archive, inner, &member);
-        std::unique_ptr<AssetFile> file;
-        if (found) file = ArchiveOpenMember(archive, member);
-        ArchiveRelease(archive);
-        if (found) return file;
+    ArchiveMember member;
+    const bool inArchive = archive != nullptr && ArchiveFind(*archive, inner, &member);
+    if (inArchive) {
+        // The archive is read before the folder, so a member that fails is the answer; the
+        // message names the member, not the plain file that was never looked at.
+        found.where = ArchiveMemberName(*archive, inner);
+        if (member.entry.plainSize > maxSize) {
+            found.what = TooLarge(maxSize);
+        } else {
+            file = ArchiveOpenMember(archive, member);
+            if (!file) found.what = "is damaged";
+        }
     }
-    return OpenPlainAsset(path);
+    ArchiveRelease(archive);
+    if (!inArchive) {
+        file = OpenPlainAsset(path);
+        if (file && file->size > maxSize) {
+            file.reset();
+            found.what = TooLarge(maxSize);
+        }
+    }
+    if (problem != nullptr) *problem = std::move(found);
+    return file;
 }
 
 int64_t AssetRead(AssetFile* file, void* buffer, uint64_t size) {

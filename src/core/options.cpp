@@ -43,7 +43,13 @@ const char* OptionsUsage() {
            "  --display N         open on display N (0 is the first)\n"
            "\n"
            "  --version           print the version\n"
-           "  --help              show this\n";
+           "  --help              show this\n"
+                      "exit codes:\n"
+           "  0  the game ended normally\n"
+           "  1  the game could not start (no window, no display) or refused a stage\n"
+           "  2  a bad option or replay: nothing was run\n"
+           "  3  the run ended but --record, --dump-state, --screenshot or --hash-trace\n"
+           "     could not be written\n";
 }
 
 OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* options,

@@ -1,11 +1,17 @@
 #include "core/save_data.h"
 
+#include <cstdio>
+
 #include "platform/platform.h"
 
 SaveData saveData;
 const char* SaveDataPath = "data.dat";
 
 namespace {
+
+// Set when a settings file was there but could not be read: writing then would replace the
+// player's record with defaults, so the game leaves that file alone for the whole run.
+bool keepUnreadableFile = false;
 
 int32_t ReadLittleEndian(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
@@ -37,10 +43,16 @@ void SaveDataEncode(const SaveData& data, uint8_t out[SaveDataFileSize]) {
 void SaveDataRead() {
     uint8_t bytes[SaveDataFileSize];
     const int64_t got = plat::ReadPlainFile(SaveDataPath, bytes, sizeof bytes);
+    keepUnreadableFile = got == plat::PlainFileUnreadable;
+    if (keepUnreadableFile) {
+        std::fprintf(stderr, "zq: %s cannot be read; playing with the default settings, and it "
+                             "will not be written\n", SaveDataPath);
+    }
     if (got > 0) SaveDataDecode(bytes, static_cast<size_t>(got), &saveData);
 }
 
 void SaveDataWrite() {
+    if (keepUnreadableFile) return;
     uint8_t bytes[SaveDataFileSize];
     SaveDataEncode(saveData, bytes);
     plat::WritePlainFileAtomic(SaveDataPath, bytes, sizeof bytes);

@@ -27,8 +27,10 @@ extern SaveData saveData;
 void SaveDataDecode(const uint8_t* bytes, size_t size, SaveData* data);
 void SaveDataEncode(const SaveData& data, uint8_t out[SaveDataFileSize]);
 
-// A missing, unreadable or short file is not an error: what it does not supply stays 0.
+// A missing or short file is not an error: what it does not supply stays 0. A file that is there
+// but cannot be read leaves everything 0 too, says so in one line, and is never written over.
 void SaveDataRead();
 // Writes the 20 bytes through a temporary file renamed over the old one, so an interrupted save
-// never leaves a damaged file. A failed save is silent and the old file stays.
+// never leaves a damaged file. A failed save is silent and the old file stays; nothing is written
+// when the file could not be read at start-up.
 void SaveDataWrite();

@@ -51,6 +51,10 @@ nlohmann::json StateDumpBuild() {
     return dump;
 }
 
-bool StateDumpWrite(const std::string& path) {
-    return plat::WriteTextOutput(path, StateDumpBuild().dump(2) + "\n");
+std::string StateDumpText() {
+    // Writers escape the text they take from outside data; should one not, its bad bytes become
+    // U+FFFD here rather than an exception that would end the program.
+    return StateDumpBuild().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
+
+bool StateDumpWrite(const std::string& path) { return plat::WriteTextOutput(path, StateDumpText()); }

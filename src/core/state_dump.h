@@ -12,5 +12,7 @@ void StateDumpSetSoundTable(const int* handles, int count);
 void StateDumpAddWriter(void (*writer)(nlohmann::json& dump));
 
 nlohmann::json StateDumpBuild();
+// The dump as the file holds it: valid UTF-8 JSON whatever the game's data held.
+std::string StateDumpText();
 // False when the file cannot be written.
 bool StateDumpWrite(const std::string& path);

@@ -12,6 +12,7 @@
 #include "core/state_dump.h"
 #include "state/game_state.h"
 #include "flow/transition.h"
+#include "platform/text_escape.h"
 #include "world/stage_map.h"
 
 using nlohmann::json;
@@ -84,7 +85,8 @@ json AnimSetsJson() {
     if (!game.animSets) return out;
     for (int i = 0; i < AnimSetCount; ++i) {
         const AnimSet& set = game.animSets[i];
-        out.push_back({{"imageName", set.imageName}, {"animCount", set.animCount},
+        // The name comes from the set's file and may hold any bytes.
+        out.push_back({{"imageName", plat::ValidUtf8(set.imageName)}, {"animCount", set.animCount},
                        {"animIndex", set.animIndex}, {"frame", set.frame}});
     }
     return out;

@@ -30,6 +30,7 @@ struct DrawState {
 };
 
 std::vector<std::unique_ptr<Image>> images;
+int64_t pixelsHeld = 0;  // of every image in the table
 DrawState state;
 BackBufferBlit backBuffer;
 
@@ -124,9 +125,12 @@ void FillRect(Image* target, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uin
 }  // namespace
 
 int ImageAdd(Image image) {
+    pixelsHeld += static_cast<int64_t>(image.pixels.size());
     images.push_back(std::make_unique<Image>(std::move(image)));
     return static_cast<int>(images.size() - 1);
 }
+
+int64_t ImagePixelsHeld() { return pixelsHeld; }
 
 Image* ImageGet(int handle) {
     if (handle < 0 || static_cast<size_t>(handle) >= images.size()) return nullptr;
@@ -138,13 +142,17 @@ Image* ImageGet(int handle) {
 void FreeImage(int image) {
     // The handle is not reused: a stale copy of it draws nothing rather than another image.
     auto& images = detail::images;
-    if (image >= 0 && static_cast<size_t>(image) < images.size()) images[image].reset();
+    if (image >= 0 && static_cast<size_t>(image) < images.size() && images[image]) {
+        detail::pixelsHeld -= static_cast<int64_t>(images[image]->pixels.size());
+        images[image].reset();
+    }
 }
 
 namespace detail {
 
 void ImagesReleaseAll() {
     images.clear();
+    pixelsHeld = 0;
     state = DrawState{};
     backBuffer = BackBufferBlit{};
 }

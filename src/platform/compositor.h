@@ -22,6 +22,8 @@ struct Image {
 
 // Stores an image and returns its handle (>= 0).
 int ImageAdd(Image image);
+// The pixels of every image in the table, loaded or made.
+int64_t ImagePixelsHeld();
 // nullptr for -1, the back buffer or any unknown handle.
 Image* ImageGet(int handle);
 // Forgets every image and resets the draw state (target, blend mode, brightness, colour key).

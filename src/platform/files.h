@@ -8,8 +8,9 @@
 
 namespace plat::detail {
 
-// Reads a whole asset by relative path. False when it is missing or unreadable.
-bool ReadAssetBytes(const char* path, std::vector<uint8_t>* bytes);
+// Reads a whole asset by relative path. False when it is missing, unreadable or larger than
+// maxBytes (checked before anything is read).
+bool ReadAssetBytes(const char* path, std::vector<uint8_t>* bytes, int64_t maxBytes);
 
 // A relative asset path under the folder the assets are read from (game_folders.cpp).
 std::string AssetUnderRoot(const std::string& relative);

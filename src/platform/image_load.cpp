@@ -7,15 +7,21 @@
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/png_codec.h"
+#include "platform/size_limits.h"
 
 namespace plat {
 namespace {
 
+// The pixels that may still be loaded before the images held reach their ceiling.
+int64_t PixelsLeft() { return std::max<int64_t>(0, MaxHeldImagePixels - detail::ImagePixelsHeld()); }
+
+// A picture over the file ceiling, or with more pixels than may still be held, is refused like a
+// damaged one: nothing is drawn for it.
 bool LoadPicture(const char* path, detail::Image* image) {
     if (!path) return false;
     std::vector<uint8_t> bytes;
-    return detail::ReadAssetBytes(path, &bytes) &&
-           detail::DecodePng(bytes.data(), bytes.size(), image);
+    return detail::ReadAssetBytes(path, &bytes, MaxImageFileBytes) &&
+           detail::DecodePng(bytes.data(), bytes.size(), image, PixelsLeft());
 }
 
 // A cell that lies wholly inside the sheet, as an image of its own.
@@ -50,6 +56,16 @@ int LoadImageCells(const char* path, int count, int across, int down, int cellWi
         !LoadPicture(path, &sheet)) {
         return -1;
     }
+    // The sheet itself is let go once cut, but its cells are held: together they must fit.
+    int64_t cellPixels = 0;
+    for (int i = 0; i < count; ++i) {
+        const int64_t column = i % across, row = i / across;
+        if (row < down && (column + 1) * cellWidth <= sheet.width &&
+            (row + 1) * cellHeight <= sheet.height) {
+            cellPixels += int64_t{cellWidth} * cellHeight;
+        }
+    }
+    if (cellPixels > PixelsLeft()) return -1;
     // Cells past the grid, or reaching past the picture's edge, have no pixels to show.
     for (int i = 0; i < count; ++i) {
         const int64_t column = i % across, row = i / across;

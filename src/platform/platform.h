@@ -190,15 +190,26 @@ int OpenFile(const char* path, int mode);
 int64_t ReadFile(void* buffer, int64_t size, int handle);
 // 0, or -1 for an unknown handle.
 int CloseFile(int handle);
+// How messages name an open file: "map_t.dat: area01.fmf" for a member of an archive, else its
+// path; "" for an unknown handle.
+std::string FileShownName(int handle);
+// Why the last asset that failed to open failed, when it is more than a missing file, as a
+// message says it ("map_t.dat: area01.fmf is damaged"); "" otherwise.
+std::string LastAssetProblem();
 
 // ---- Plain files in the working directory (settings, replays, dumps) ----
 
-// Reads up to maxBytes from the start of a file. -1 when it cannot be opened.
+// What ReadPlainFile returns when it reads nothing.
+constexpr int64_t PlainFileMissing = -1;     // there is no such file
+constexpr int64_t PlainFileUnreadable = -2;  // it is there but cannot be read (rights, a folder, an error)
+// Reads up to maxBytes from the start of a file: the bytes read, or one of the two above.
 int64_t ReadPlainFile(const char* path, void* buffer, int64_t maxBytes);
-// Reads a whole file; false when it cannot be read.
-bool ReadWholePlainFile(const std::string& path, std::string* contents);
+// Reads a whole file; false when it cannot be read or holds more than maxBytes.
+bool ReadWholePlainFile(const std::string& path, std::string* contents, int64_t maxBytes);
 // Writes the bytes to a temporary file beside `path`, flushes it to disk and renames it over
-// `path`, so a crash never leaves a short file. False on any failure; the old file then stays.
+// `path`, so a crash never leaves a short file. The temporary file is created anew, never
+// through a link; a stale one is removed only when it is a plain file of this user. False on any
+// failure; the old file then stays.
 bool WritePlainFileAtomic(const char* path, const void* data, int64_t size);
 // Writes text to a file, or to standard output for "-". False on failure.
 bool WriteTextOutput(const std::string& path, const std::string& text);

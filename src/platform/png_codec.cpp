@@ -5,6 +5,9 @@
 
 #include <png.h>
 
+#include "platform/size_limits.h"
+
+#include <algorithm>
 #include <bit>
 #include <memory>
 #include <new>
@@ -17,45 +20,39 @@ constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, Image* out) {
+bool DecodePng(const uint8_t* data, size_t size, Image* out, int64_t maxPixels) {
     if (!data || size == 0 || !out) return false;
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     if (!png_image_begin_read_from_memory(&png, data, size)) return false;
-    // The size limits keep a hostile header from asking for gigabytes.
+    // The size limits keep a small file from asking for gigabytes: the header is read before
+    // any pixel memory is taken.
     const uint64_t count = uint64_t{png.width} * png.height;
-    if (png.width == 0 || png.height == 0 || png.width > static_cast<png_uint_32>(MaxImageSide) ||
-        png.height > static_cast<png_uint_32>(MaxImageSide) ||
-        count > static_cast<uint64_t>(MaxImagePixels)) {
+    if (png.width == 0 || png.height == 0 ||
+        png.width > static_cast<png_uint_32>(MaxLoadedImageSide) ||
+        png.height > static_cast<png_uint_32>(MaxLoadedImageSide) ||
+        count > static_cast<uint64_t>(std::min(maxPixels, MaxImagePixels))) {
         png_image_free(&png);
         return false;
     }
     png.format = kLittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
-    // Left uninitialised: libpng writes every byte or fails, and a truncated file that claims a
-    // large picture then costs no more than its header.
-    std::unique_ptr<uint32_t[]> buffer(new (std::nothrow) uint32_t[count]);
-    if (!buffer) {
-        png_image_free(&png);
-        return false;
-    }
-    if (!png_image_finish_read(&png, nullptr, buffer.get(), 0, nullptr)) return false;
-
     Image image;
     image.width = static_cast<int>(png.width);
     image.height = static_cast<int>(png.height);
     try {
         image.pixels.resize(count);
     } catch (const std::bad_alloc&) {
+        png_image_free(&png);
         return false;
     }
-    for (size_t i = 0; i < count; ++i) {
-        uint32_t p = buffer[i];
+    // Decoded straight into the image, so a picture costs its pixels once, not twice.
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) return false;
+    for (uint32_t& p : image.pixels) {
         if constexpr (!kLittleEndian) {
-            const uint8_t* rgba = reinterpret_cast<const uint8_t*>(&buffer[i]);
+            const auto* rgba = reinterpret_cast<const uint8_t*>(&p);
             p = uint32_t{rgba[3]} << 24 | uint32_t{rgba[0]} << 16 | uint32_t{rgba[1]} << 8 |
                 rgba[2];
         }
-        image.pixels[i] = p;
         if ((p >> 24) != 0xFF) image.hasAlpha = true;
     }
     *out = std::move(image);

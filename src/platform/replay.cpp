@@ -4,11 +4,17 @@
 #include <sstream>
 #include <string_view>
 
+#include "platform/text_escape.h"
+
 namespace plat {
 
 namespace {
 
 constexpr std::string_view Magic = "zq-replay 1";
+constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
+
+// A word of the replay inside quotes, shortened and with control bytes escaped.
+std::string Quoted(std::string_view word) { return "\"" + QuotedForMessage(word) + "\""; }
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;
@@ -41,13 +47,17 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
         if (error) *error = "line " + std::to_string(lineNumber) + ": " + why;
         return false;
     };
+    if (std::string_view(text).substr(0, ByteOrderMark.size()) == ByteOrderMark) {
+        lineNumber = 1;
+        return fail("starts with a UTF-8 byte-order mark; save the replay without one");
+    }
     while (pos < text.size()) {
-        size_t end = text.find('\n', pos);
+        // A line ends at LF, CRLF or a lone CR.
+        size_t end = text.find_first_of("\r\n", pos);
         if (end == std::string::npos) end = text.size();
         std::string_view line(text.data() + pos, end - pos);
-        pos = end + 1;
+        pos = end + (text.compare(end, 2, "\r\n") == 0 ? 2 : 1);
         ++lineNumber;
-        if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
         const auto words = Words(line);
         if (words.empty() || words[0][0] == '#') continue;
         if (!sawMagic) {
@@ -67,14 +77,14 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
         ReplayStep step;
         if (words.size() < 2 || words.size() > 4) return fail("expected \"COUNT MASK [esc] [f2]\"");
         if (!ParseNumber(words[0], 10, &step.count) || step.count == 0) {
-            return fail("bad count \"" + std::string(words[0]) + "\"");
+            return fail("bad count " + Quoted(words[0]));
         }
         std::string_view mask = words[1];
         if (mask.size() > 2 && mask[0] == '0' && (mask[1] == 'x' || mask[1] == 'X')) {
             mask.remove_prefix(2);
         }
         if (!ParseNumber(mask, 16, &step.pad)) {
-            return fail("bad hexadecimal mask \"" + std::string(words[1]) + "\"");
+            return fail("bad hexadecimal mask " + Quoted(words[1]));
         }
         for (size_t i = 2; i < words.size(); ++i) {
             if (words[i] == "esc" && !step.escape) {
@@ -82,7 +92,7 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
             } else if (words[i] == "f2" && !step.f2) {
                 step.f2 = true;
             } else {
-                return fail("unknown key \"" + std::string(words[i]) + "\"");
+                return fail("unknown key " + Quoted(words[i]));
             }
         }
         out.steps.push_back(step);

@@ -14,6 +14,7 @@
 #include "platform/png_codec.h"
 #include "platform/sdl_audio.h"
 #include "platform/window_fit.h"
+#include "platform/size_limits.h"
 
 namespace plat::detail {
 
@@ -59,6 +60,28 @@ bool FindExclusiveMode(int display, int width, int height, SDL_DisplayMode* chos
     return bestFactor != 0;
 }
 
+// SDL's video drivers that show nothing to anyone. SDL falls back on them by itself when there is
+// no display, and the game would then run unseen until killed; they are used only when asked
+// for by name.
+bool Unseen(const char* driver) {
+    return driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
+                                 SDL_strcmp(driver, "dummy") == 0);
+}
+
+bool DriverChosenByName() {
+    const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
+    return chosen != nullptr && chosen[0] != '\0';
+}
+
+bool NoDisplayNamed() {
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    return (x11 == nullptr || x11[0] == '\0') && (wayland == nullptr || wayland[0] == '\0');
+}
+
+constexpr const char* NoDisplayMessage =
+    "zq: cannot open the window: no display (use --headless to run without one)\n";
+
 class SdlBackend final : public Backend {
 public:
     ~SdlBackend() override {
@@ -72,11 +95,22 @@ public:
 
     int Init(const WindowConfig& config) override {
         SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");  // nearest neighbour
+        // With no display server named, only the console's own display can show the window;
+        // trying the others would only print their complaints before the game's one line.
+        if (!DriverChosenByName() && NoDisplayNamed()) SDL_SetHint(SDL_HINT_VIDEODRIVER, "kmsdrm");
         if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_GAMECONTROLLER | SDL_INIT_JOYSTICK) != 0) {
-            std::fprintf(stderr, "zq: cannot start video: %s\n", SDL_GetError());
+            if (!DriverChosenByName() && NoDisplayNamed()) {
+                std::fputs(NoDisplayMessage, stderr);
+            } else {
+                std::fprintf(stderr, "zq: cannot start video: %s\n", SDL_GetError());
+            }
             return -1;
         }
         initialised_ = true;
+        if (!DriverChosenByName() && Unseen(SDL_GetCurrentVideoDriver())) {
+            std::fputs(NoDisplayMessage, stderr);
+            return -1;
+        }
         LoadControllerMappings();
         int display = config.display;
         if (display < 0 || display >= SDL_GetNumVideoDisplays()) display = DisplayUnderMouse();
@@ -287,7 +321,7 @@ private:
     void SetIcon() {
         std::vector<uint8_t> bytes;
         Image icon;
-        if (!ReadAssetBytes(IconPath, &bytes) || !DecodePng(bytes.data(), bytes.size(), &icon)) {
+        if (!ReadAssetBytes(IconPath, &bytes, MaxImageFileBytes) || !DecodePng(bytes.data(), bytes.size(), &icon)) {
             return;
         }
         for (uint32_t& p : icon.pixels) {

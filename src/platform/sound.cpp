@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/size_limits.h"
 
 namespace plat {
 
@@ -17,6 +18,9 @@ struct Sound {
 };
 
 std::vector<Sound> sounds;
+// The file bytes of every sound loaded, counted with or without a device so that a headless run
+// refuses the same sounds a player's would.
+int64_t soundBytesHeld = 0;
 std::vector<SoundEvent> events;
 bool logging = true;
 
@@ -47,12 +51,15 @@ int LoadSound(const char* path, int buffers, int /*volume*/) {
         return static_cast<int>(sounds.size() - 1);
     }
     std::vector<uint8_t> bytes;
-    if (!detail::ReadAssetBytes(path, &bytes) || !LooksLikeWav(bytes)) return -1;
+    if (!detail::ReadAssetBytes(path, &bytes, MaxSoundFileBytes) || !LooksLikeWav(bytes)) return -1;
+    const auto size = static_cast<int64_t>(bytes.size());
+    if (size > MaxHeldSoundBytes - soundBytesHeld) return -1;
     if (device) {
         sound.deviceId = device->Load(bytes, buffers);
         if (sound.deviceId < 0) return -1;
     }
     sounds.push_back(sound);
+    soundBytesHeld += size;
     return static_cast<int>(sounds.size() - 1);
 }
 
@@ -81,7 +88,10 @@ void SetSoundLogging(bool on) {
 
 namespace detail {
 
-void SoundsReleaseAll() { sounds.clear(); }
+void SoundsReleaseAll() {
+    sounds.clear();
+    soundBytesHeld = 0;
+}
 
 }  // namespace detail
 

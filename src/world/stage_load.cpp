@@ -8,6 +8,7 @@
 #include "core/frame_loop.h"
 #include "core/task.h"
 #include "platform/platform.h"
+#include "platform/size_limits.h"
 #include "state/game_state.h"
 #include "world/stage_map.h"
 
@@ -19,12 +20,24 @@ int FreeTaskSlots() {
     return free;
 }
 
-// Reads the header and the tile block into the map. An empty string, or what is wrong.
-std::string ReadMapFile(const std::string& path, StageMap* map) {
+// Reads the header and the tile block into the map. An empty string, or what is wrong; `name`
+// becomes the file as messages name it (the member of its archive, or the path).
+std::string ReadMapFile(const std::string& path, StageMap* map, std::string* name) {
+    map->file = plat::OpenFile(path.c_str(), 0);
+    if (map->file == 0) {
+        // A member found but damaged, or a file over its ceiling, says so in its own words.
+        const std::string problem = plat::LastAssetProblem();
+        if (problem.empty()) return "cannot be opened";
+        name->clear();
+        return problem;
+    }
+    *name = plat::FileShownName(map->file);
     const int64_t fileSize = plat::FileSize(path.c_str());
     if (fileSize < 0) return "cannot be opened";
-    map->file = plat::OpenFile(path.c_str(), 0);
-    if (map->file == 0) return "cannot be opened";
+    if (fileSize > plat::MaxMapFileBytes) {
+        return "is larger than the " + std::to_string(plat::MaxMapFileBytes / plat::MiB) +
+               " MiB allowed";
+    }
     uint8_t header[MapHeaderSize];
     if (plat::ReadFile(header, MapHeaderSize, map->file) != static_cast<int64_t>(MapHeaderSize)) {
         return "is shorter than its 20-byte header";
@@ -71,8 +84,12 @@ std::string CheckMarks(const StageMap& map) {
     return "";
 }
 
-void Refuse(const std::string& path, const std::string& why) {
-    std::fprintf(stderr, "zq: %s %s\n", path.c_str(), why.c_str());
+void Refuse(const std::string& name, const std::string& why) {
+    if (name.empty()) {
+        std::fprintf(stderr, "zq: %s\n", why.c_str());
+    } else {
+        std::fprintf(stderr, "zq: %s %s\n", name.c_str(), why.c_str());
+    }
     frameLoop.exitCode = 1;
 }
 
@@ -110,11 +127,12 @@ bool StageLoad() {
     }
     StageMap* map = new StageMap{};
     map->chipImage = -1;
-    std::string why = ReadMapFile(path, map);
+    std::string name = path;
+    std::string why = ReadMapFile(path, map, &name);
     if (why.empty()) why = CheckMarks(*map);
     if (!why.empty()) {
         StageMapFree(map);
-        Refuse(path, why);
+        Refuse(name, why);
         return false;
     }
     game.map = map;

@@ -1,7 +1,11 @@
 #include "core/save_data.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <cstdio>
 
 #include <filesystem>
 #include <fstream>
@@ -95,6 +99,77 @@ TEST_F(SaveDataTest, AFailedSaveIsSilentAndKeepsTheOldFile) {
     saveData.hiscore = 999;
     SaveDataWrite();
     EXPECT_EQ(Read(), old);
+}
+
+// A settings file the player cannot read (here one only its owner may read, made by another
+// user when the tests run as the administrator) is never replaced by a fresh record.
+TEST_F(SaveDataTest, AnUnreadableFileIsNeverWrittenOver) {
+    const std::string old = Bytes({9, 0, 0, 0, 0x40, 0x42, 0x0F, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    Write(old);
+    ASSERT_EQ(chmod("data.dat", 0), 0);
+    ASSERT_EQ(chmod(".", 0777), 0);
+    // The start-up read and a stage clear's save, as a player who is not the file's owner.
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
+        if (std::freopen("stderr.txt", "w", stderr) == nullptr) _exit(11);
+        SaveDataRead();
+        const bool defaults = saveData.furthestStage == 0 && saveData.hiscore == 0;
+        saveData.furthestStage = 1;
+        saveData.hiscore = 10;
+        SaveDataWrite();
+        std::fflush(stderr);
+        _exit(defaults ? 0 : 12);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    ASSERT_EQ(chmod("data.dat", 0644), 0);
+    EXPECT_EQ(Read(), old);
+    std::ifstream err("stderr.txt");
+    const std::string said((std::istreambuf_iterator<char>(err)), {});
+    EXPECT_EQ(said, "zq: data.dat cannot be read; playing with the default settings, and it will "
+                    "not be written\n");
+}
+
+// What stands at the temporary name: a stale plain file of ours is cleared and the save made;
+// a link is never followed, so the file it points at (or would create) is left alone.
+TEST_F(SaveDataTest, TheTemporaryFileIsMadeAfreshNeverThroughALink) {
+    const std::string old = Bytes({2, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const std::string saved = Bytes({2, 0, 0, 0, 0xE7, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    enum class AtTemporaryName { StalePlainFile, LinkToAFile, DanglingLink };
+    for (const AtTemporaryName what : {AtTemporaryName::StalePlainFile,
+                                       AtTemporaryName::LinkToAFile,
+                                       AtTemporaryName::DanglingLink}) {
+        SCOPED_TRACE(static_cast<int>(what));
+        fs::remove("victim");
+        fs::remove("data.dat.tmp");
+        Write(old);
+        if (what == AtTemporaryName::StalePlainFile) {
+            std::ofstream("data.dat.tmp") << "half a save";
+        } else {
+            if (what == AtTemporaryName::LinkToAFile) std::ofstream("victim") << "precious";
+            fs::create_symlink("victim", "data.dat.tmp");
+        }
+        SaveDataRead();
+        saveData.hiscore = 999;
+        SaveDataWrite();
+        if (what == AtTemporaryName::StalePlainFile) {
+            EXPECT_EQ(Read(), saved);
+            EXPECT_FALSE(fs::exists("data.dat.tmp"));
+            continue;
+        }
+        EXPECT_EQ(Read(), old);
+        EXPECT_TRUE(fs::is_symlink("data.dat.tmp"));
+        if (what == AtTemporaryName::LinkToAFile) {
+            std::ifstream victim("victim");
+            EXPECT_EQ(std::string((std::istreambuf_iterator<char>(victim)), {}), "precious");
+        } else {
+            EXPECT_FALSE(fs::exists("victim"));
+        }
+    }
 }
 
 }  // namespace

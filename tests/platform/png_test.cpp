@@ -120,11 +120,14 @@ std::vector<uint8_t> BlackPng(uint32_t width, uint32_t height) {
     return png;
 }
 
-TEST(PngDecode, SidesUpTo16384AreAccepted) {
-    for (const auto& [w, h, ok] : {std::tuple{16384u, 1u, true},
-                                   {1u, 16384u, true},
-                                   {16385u, 1u, false},
-                                   {1u, 16385u, false}}) {
+// The game's pictures are at most 512 pixels a side; far larger ones are refused before any
+// pixel memory is taken.
+TEST(PngDecode, SidesUpTo4096AreAccepted) {
+    for (const auto& [w, h, ok] : {std::tuple{4096u, 1u, true},
+                                   {1u, 4096u, true},
+                                   {4097u, 1u, false},
+                                   {1u, 4097u, false},
+                                   {8192u, 8192u, false}}) {
         const std::vector<uint8_t> png = BlackPng(w, h);
         Image image;
         EXPECT_EQ(plat::detail::DecodePng(png.data(), png.size(), &image), ok) << w << "x" << h;
@@ -134,6 +137,14 @@ TEST(PngDecode, SidesUpTo16384AreAccepted) {
     }
 }
 
+// The loader passes the pixels the images held may still grow by.
+TEST(PngDecode, APictureOverThePixelsLeftIsRefused) {
+    const std::vector<uint8_t> png = BlackPng(64, 32);
+    Image image;
+    EXPECT_FALSE(plat::detail::DecodePng(png.data(), png.size(), &image, 64 * 32 - 1));
+    EXPECT_TRUE(plat::detail::DecodePng(png.data(), png.size(), &image, 64 * 32));
+}
+
 TEST(PngDecode, BrokenOrOversizedDataFailsAndLeavesTheImageAlone) {
     const std::vector<uint8_t> good = TestPng("rgb.png");
     std::vector<std::pair<std::string, std::vector<uint8_t>>> broken = {
@@ -141,8 +152,7 @@ TEST(PngDecode, BrokenOrOversizedDataFailsAndLeavesTheImageAlone) {
         {"not a png", std::vector<uint8_t>(good.size(), 'x')},
         {"ihdr checksum", good},
         {"idat checksum", good},
-        {"too wide", WithSize(good, 16385, 2)},
-        {"too many pixels", WithSize(good, 16384, 16384)},
+        {"too wide", WithSize(good, 4097, 2)},
         {"zero width", WithSize(good, 0, 2)},
         {"larger than its data", WithSize(good, 300, 200)},
     };

@@ -1,5 +1,6 @@
 #include "support/game_run.h"
 
+#include <gtest/gtest.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -29,6 +30,15 @@ GameFolder::~GameFolder() {
 }
 
 void GameFolder::WriteFile(const std::string& name, const std::string& bytes) const {
+    // A link to a built asset is replaced, never written through; a folder still linked to the
+    // built one must first be made the test's own.
+    const fs::path parent = (fs::path(path_) / name).parent_path();
+    if (fs::is_symlink(parent)) {
+        ADD_FAILURE() << name << " lies in a linked asset folder: call OwnAssetFolder first";
+        return;
+    }
+    std::error_code ignored;
+    fs::remove(fs::path(path_) / name, ignored);
     std::ofstream(fs::path(path_) / name, std::ios::binary) << bytes;
 }
 
@@ -37,6 +47,16 @@ std::string GameFolder::ReadFile(const std::string& name) const {
     std::ostringstream out;
     out << in.rdbuf();
     return out.str();
+}
+
+void GameFolder::OwnAssetFolder(const std::string& folder) const {
+    const fs::path own = fs::path(path_) / folder;
+    if (!fs::is_symlink(own)) return;
+    fs::remove(own);
+    fs::create_directory(own);
+    for (const auto& entry : fs::directory_iterator(fs::path(ZQ_GAME_DIR) / folder)) {
+        fs::create_symlink(entry.path(), own / entry.path().filename());
+    }
 }
 
 bool GameFolder::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }

@@ -21,6 +21,9 @@ public:
     void WriteFile(const std::string& name, const std::string& bytes) const;
     std::string ReadFile(const std::string& name) const;
     bool Exists(const std::string& name) const;
+    // Turns an asset folder linked to the built one into a folder of links to its files, so a
+    // test can replace some of them and keep the rest.
+    void OwnAssetFolder(const std::string& folder) const;
     // Runs `zq <arguments>` in this folder (arguments are passed to the shell as written);
     // `program` is the built game unless another copy is named.
     GameRun Run(const std::string& arguments, const std::string& environment = "",

@@ -1,0 +1,33 @@
+// The ceilings on everything the game reads from outside, in one place. Every file is measured
+// before it is read and refused like a damaged one when it is over its ceiling, so no file, however
+// large or sparse, can make the game ask for more memory than these allow. Each ceiling leaves
+// wide room above the game's own data (named beside it).
+#pragma once
+
+#include <cstdint>
+
+namespace plat {
+
+constexpr int64_t KiB = 1024;
+constexpr int64_t MiB = 1024 * KiB;
+
+// A picture file (the game's largest is under 40 KiB).
+constexpr int64_t MaxImageFileBytes = 16 * MiB;
+// A sound file (the game's largest, the stage music, is under 9 MiB).
+constexpr int64_t MaxSoundFileBytes = 32 * MiB;
+// A stage map (the game's are under 8 KiB; a 4096x4096 map of one layer is 16 MiB).
+constexpr int64_t MaxMapFileBytes = 64 * MiB;
+// An animation set (the game's are under 4 KiB).
+constexpr int64_t MaxAnimSetFileBytes = 16 * MiB;
+// A replay (a full play-through is under 64 KiB).
+constexpr int64_t MaxReplayFileBytes = 64 * MiB;
+
+// A decoded picture's width and height (the game's largest is 512x512).
+constexpr int MaxLoadedImageSide = 4096;
+// All the pixels of every image held at once, loaded or made, four bytes each: 96 MiB. The
+// game's own images hold under 2 million.
+constexpr int64_t MaxHeldImagePixels = 24 * MiB;
+// All the sound files held at once (the game's own come to 12 MiB).
+constexpr int64_t MaxHeldSoundBytes = 64 * MiB;
+
+}  // namespace plat
