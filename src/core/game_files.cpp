@@ -36,8 +36,9 @@ GameFiles LocateGameFiles(const std::string& givenFolder) {
     plat::SetAssetRoot(dataFolder);
 
     std::string saveFolder = dataFolder;
-    if (!plat::FolderWritable(dataFolder)) {
-        // An installed game's data folder belongs to the system; the player's progress is theirs.
+    if (!plat::FolderWritable(dataFolder) || plat::IsInstalledDataFolder(dataFolder)) {
+        // An installed game's data folder belongs to the system, even to a player who may write
+        // to it (root); the player's progress is theirs.
         const std::string user = plat::UserFolder();
         if (!user.empty()) saveFolder = user;
     }

@@ -17,8 +17,9 @@ struct GameFiles {
 const std::vector<std::string>& AssetFolderNames();
 
 // Finds the assets, points the platform at them and chooses data.dat's place: beside the assets
-// when that folder is writable, else in the player's own folder. Without assets anywhere, the
-// working directory stands in (nothing will draw) and data.dat stays there.
+// when that folder is writable and not an installation's, else in the player's own folder.
+// Without assets anywhere, the working directory stands in (nothing will draw) and data.dat stays
+// there.
 GameFiles LocateGameFiles(const std::string& givenFolder);
 
 // "zq: cannot find the game's data (looked in A, B, C)".

@@ -37,6 +37,21 @@ bool SameFolder(const std::string& a, const std::string& b) {
     return a == b || fs::equivalent(a, b, error);
 }
 
+std::string ProgramFolderTidied() {
+    const std::string base = detail::ProgramFolder();
+    return base.empty() ? "" : Tidy(base);
+}
+
+// The installed layout seen from the program, so an installation moved elsewhere (another
+// prefix, an unpacked package) still finds its data; then where this build installs it.
+std::vector<std::string> InstalledDataFolders() {
+    std::vector<std::string> folders;
+    const std::string program = ProgramFolderTidied();
+    if (!program.empty()) folders.push_back(Tidy(fs::path(program) / ZQ_DATA_FROM_PROGRAM));
+    folders.push_back(Tidy(ZQ_INSTALLED_DATA_DIR));
+    return folders;
+}
+
 }  // namespace
 
 std::vector<std::string> AssetFolderCandidates(const std::string& given) {
@@ -53,14 +68,16 @@ std::vector<std::string> AssetFolderCandidates(const std::string& given) {
     std::error_code error;
     const fs::path working = fs::current_path(error);
     add(error ? std::string(".") : Tidy(working));
-    const std::string base = detail::ProgramFolder();
-    const std::string program = base.empty() ? "" : Tidy(base);
-    add(program);
-    // The installed layout seen from the program, so an installation moved elsewhere (another
-    // prefix, an unpacked package) still finds its data; then where this build installs it.
-    if (!program.empty()) add(Tidy(fs::path(program) / ZQ_DATA_FROM_PROGRAM));
-    add(Tidy(ZQ_INSTALLED_DATA_DIR));
+    add(ProgramFolderTidied());
+    for (const std::string& installed : InstalledDataFolders()) add(installed);
     return found;
+}
+
+bool IsInstalledDataFolder(const std::string& folder) {
+    for (const std::string& installed : InstalledDataFolders()) {
+        if (SameFolder(folder, installed)) return true;
+    }
+    return false;
 }
 
 bool FolderHoldsAssets(const std::string& folder, const std::vector<std::string>& assetFolders) {

@@ -76,17 +76,6 @@ uint32_t PadBitsFromController(const ControllerState& state) {
     return bits;
 }
 
-uint32_t PadBitForControllerButton(int button) {
-    switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadUp;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadDown;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadLeft;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadRight;
-        case SDL_CONTROLLER_BUTTON_A: return PadButton1;
-        default: return 0;
-    }
-}
-
 uint32_t PadBitsFromJoystick(const JoystickState& state) {
     uint32_t bits = AxisBits(state.axisX, state.axisY);
     if (state.hat & SDL_HAT_UP) bits |= PadUp;

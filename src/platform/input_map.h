@@ -34,8 +34,6 @@ struct ControllerState {
     int leftX = 0, leftY = 0;  // -32768..32767, y grows downwards
 };
 uint32_t PadBitsFromController(const ControllerState& state);
-// The pad bit of one game controller button (SDL's button number), or 0.
-uint32_t PadBitForControllerButton(int button);
 
 // A plain joystick: its first hat (SDL hat bits: 1 up, 2 right, 4 down, 8 left), its first two
 // axes and its first button.

@@ -230,6 +230,9 @@ bool FolderHoldsAssets(const std::string& folder, const std::vector<std::string>
 void SetAssetRoot(const std::string& folder);
 // True when new files can be made in the folder.
 bool FolderWritable(const std::string& folder);
+// True for the folder an installation keeps its data in (as found from the program, or where this
+// build installs it): it belongs to the system, whoever may write to it.
+bool IsInstalledDataFolder(const std::string& folder);
 // The player's own folder for saves, screenshots and controller mappings (made when missing),
 // with a trailing '/'; "" when there is none.
 std::string UserFolder();

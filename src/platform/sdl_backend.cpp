@@ -22,6 +22,19 @@ namespace {
 
 constexpr const char* IconPath = "grp_t/icon.png";
 
+// The pad bit of one game controller button, or 0: a press seen as an event counts even when the
+// button is up again before the next sample.
+uint32_t PadBitForControllerButton(int button) {
+    switch (button) {
+        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadRight;
+        case SDL_CONTROLLER_BUTTON_A: return PadButton1;
+        default: return 0;
+    }
+}
+
 int64_t SteadyMicroseconds() {
     return std::chrono::duration_cast<std::chrono::microseconds>(
                std::chrono::steady_clock::now().time_since_epoch())

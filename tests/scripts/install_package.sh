@@ -57,13 +57,21 @@ XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy "$work/prefix/bin/zq" --headless
     --screenshot title.png || fail "the installed game did not run"
 cmp -s title.png "$work/reference/title.png" || fail "the installed game shows another title picture"
 
+# An installation's data folder belongs to the system even where the player may write to it (as
+# root may): a stored setting goes to the player's own folder.
+XDG_DATA_HOME="$work/xdg-writer" SDL_AUDIODRIVER=dummy "$work/prefix/bin/zq" --show-fps --headless \
+    --frames 1 || fail "the installed game did not store a setting"
+[ "$(stat -c %s "$work/xdg-writer/zq/data.dat" 2>/dev/null)" = 20 ] ||
+    fail "no 20-byte data.dat in the player's folder while the installed data folder is writable"
+[ ! -e "$work/prefix/share/zq/data.dat" ] || fail "data.dat was written into the installed data folder"
+
 # A data folder the player cannot write to: data.dat goes to their own folder. Root writes
 # anywhere, so as root the game runs as nobody.
 as_player=()
 if [ "$(id -u)" -eq 0 ]; then
     command -v setpriv >/dev/null || fail "setpriv is missing"
     as_player=(setpriv --reuid=65534 --regid=65534 --clear-groups)
-    chown 65534:65534 "$work/xdg" "$work/elsewhere"
+    chown -R 65534:65534 "$work/xdg" "$work/elsewhere"
 fi
 chmod -R a-w "$work/prefix/share/zq"
 XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy "${as_player[@]}" "$work/prefix/bin/zq" \
@@ -86,7 +94,7 @@ for library in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libpng16-16; do
     [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library ($depends)"
 done
 dpkg -x "$deb" "$work/unpacked"
-XDG_DATA_HOME="$work/xdg" SDL_AUDIODRIVER=dummy "$work/unpacked/usr/bin/zq" \
+XDG_DATA_HOME="$work/xdg-unpacked" SDL_AUDIODRIVER=dummy "$work/unpacked/usr/bin/zq" \
     --data "$work/unpacked/usr/share/zq" --headless --frames 45 --screenshot unpacked.png ||
     fail "the unpacked game did not run"
 cmp -s unpacked.png "$work/reference/title.png" || fail "the unpacked game shows another title picture"
