@@ -11,7 +11,7 @@ import fs from 'node:fs';
 import http from 'node:http';
 import os from 'node:os';
 import path from 'node:path';
-import { after, before, test } from 'node:test';
+import { after, before, test as nodeTest } from 'node:test';
 
 import { chromium } from 'playwright-core';
 
@@ -28,6 +28,9 @@ const ChromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-f
 const TitleFrames = 100;        // the title's fade-in is over by then
 const TitleBlinkCycle = 13;     // passes per blink of the title's menu item
 const Stage01Passes = 2028;     // replays/stage-01.txt
+
+// A case that hangs fails by name after three minutes instead of holding the whole run.
+const test = (name, body) => nodeTest(name, {timeout: 180000}, body);
 
 const work = fs.mkdtempSync(path.join(os.tmpdir(), 'zq-web-test-'));
 const testFiles = path.join(work, 'served');  // served under /test/
@@ -282,11 +285,15 @@ test('Z starts a game: the stage intro shows and the audio context is running', 
   await page.waitForTimeout(2500);
   await shoot(page, 'play');
   // The game's keys never scroll the page.
-  const scrolled = page.evaluate(() => new Promise((resolve) => {
-    window.addEventListener('keydown', (event) => resolve(!event.defaultPrevented), {once: true});
-  }));
+  // The listener is in place before the key is sent: on a loaded machine an evaluation still on
+  // its way could miss the key and wait for ever.
+  await page.evaluate(() => {
+    window.zqKeyScrolls = new Promise((resolve) => {
+      window.addEventListener('keydown', (event) => resolve(!event.defaultPrevented), {once: true});
+    });
+  });
   await page.keyboard.press('ArrowDown');
-  assert.equal(await scrolled, false);
+  assert.equal(await page.evaluate(() => window.zqKeyScrolls), false);
   // Escape ends the run as on the desktop; the page says so and offers another.
   await page.keyboard.press('Escape');
   await waitForState(page, 'ended', 10000);
