@@ -11,9 +11,9 @@
 
 #include "actors/anim_set.h"
 #include "core/state_dump.h"
-#include "flow/game_state.h"
 #include "flow/game_state_dump.h"
 #include "platform/text_escape.h"
+#include "state/game_state.h"
 
 namespace {
 
