@@ -1,7 +1,7 @@
 // The web page: the 320x240 picture on a canvas, the browser's keyboard (by physical key) and
 // game controllers for input, Web Audio for sound. The browser drives the passes, one per display
-// frame from requestAnimationFrame, so the page never blocks; the game's pacing rule (a pass lasts
-// at least 16 ms) is kept by skipping display frames that come sooner.
+// frame from requestAnimationFrame, so the page never blocks; the passes keep the game's pace of
+// one per 16 ms on any display by a due-time schedule (pass_schedule.h).
 #include <emscripten/eventloop.h>
 #include <emscripten/html5.h>
 
@@ -12,6 +12,7 @@
 #include "platform/backend.h"
 #include "platform/compositor.h"
 #include "platform/input_map.h"
+#include "platform/pass_schedule.h"
 #include "platform/platform.h"
 #include "platform/web_audio.h"
 #include "platform/web_js.h"
@@ -21,14 +22,8 @@ namespace plat::detail {
 
 namespace {
 
-// The game's shortest pass, in milliseconds.
-constexpr double FrameMilliseconds = 16.0;
 // The same reading as the headless clock's at start, for the test hook's virtual clock.
 constexpr int32_t VirtualClockStart = 100000;
-// Display-frame timestamps jitter by a fraction of a millisecond around their 16.7 ms spacing at
-// 60 Hz; without this allowance a frame stamped 15.9 ms after the last pass would be skipped and
-// the game would stutter at half speed. A faster display still waits for the 16th millisecond.
-constexpr double FrameJitterAllowanceMs = 1.0;
 
 int32_t WrapClock(double ms) {
     return static_cast<int32_t>(static_cast<int64_t>(ms) & 0x7FFFFFFF);
@@ -83,6 +78,7 @@ class WebBackend final : public Backend {
         }
         // A key that went down and up since the last sample has now been seen once.
         zqInputSampleTaken();
+        zqPageInputSampled(snapshot.pad);
         return snapshot;
     }
 
@@ -135,14 +131,9 @@ class WebBackend final : public Backend {
 
     // false once the run has ended; `this` is gone then.
     bool AnimationFrame(double now) {
-        // A pass lasts at least 16 ms: on a faster display the frames between are skipped. The
-        // virtual clock has no real pace to keep.
-        if (!virtualClock_ && passesRun_ > 0 &&
-            now - lastPassAt_ < FrameMilliseconds - FrameJitterAllowanceMs) {
-            return true;
-        }
-        lastPassAt_ = now;
-        for (int i = 0; i < passesPerFrame_; ++i) {
+        // The virtual clock has no real pace to keep: it runs its passes in every frame.
+        const int passes = virtualClock_ ? passesPerFrame_ : PassesDue(&schedule_, now);
+        for (int i = 0; i < passes; ++i) {
             const bool goOn = pass_();
             // A save written in the pass is stored before anything else can happen.
             zqFilesPersistChanged();
@@ -155,15 +146,13 @@ class WebBackend final : public Backend {
                 zqPageRunEnded();
                 return false;
             }
-            ++passesRun_;
         }
         return true;
     }
 
     bool (*pass_)() = nullptr;
     void (*finish_)() = nullptr;
-    double lastPassAt_ = 0;
-    int64_t passesRun_ = 0;
+    PassSchedule schedule_;
     bool virtualClock_ = false;
     int passesPerFrame_ = 1;
     int32_t virtualNow_ = VirtualClockStart;

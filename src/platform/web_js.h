@@ -15,6 +15,7 @@ void zqCanvasPresent(const uint8_t* rgba, int width, int height);
 void zqInputWatchKey(const char* code);
 // Non-zero while the key is down, or when it went down since the last zqInputSampleTaken().
 int zqInputKeyHeld(const char* code);
+// Keys held by the page's touch controls count as held too (Module.zqTouchKey(code, down)).
 // Forgets the keys that went down and up again before the sample just taken.
 void zqInputSampleTaken();
 // Fills out[7] (up, down, left, right, south, left stick x, y as -32768..32767) from the first
@@ -36,6 +37,8 @@ void zqFilesPersistChanged();
 int zqPageVirtualClock();
 // Passes run per display frame under the virtual clock (at least 1).
 int zqPagePassesPerFrame();
+// The pad bits the game has just sampled (for the page's test hook).
+void zqPageInputSampled(int pad);
 // The browser drives the passes from now on.
 void zqPageLoopStarted();
 // The run has ended (teardown done); the page says so and offers to start again, with the last

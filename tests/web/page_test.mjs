@@ -4,7 +4,10 @@
 //
 //   node page_test.mjs SITE_DIR NATIVE_ZQ NATIVE_GAME_DIR REPLAYS_DIR [SCREENSHOT_DIR]
 //
-// SCREENSHOT_DIR, when given, receives pictures of the page (title, play, the ended run).
+// SCREENSHOT_DIR, when given, receives pictures of the page (title, play, the ended run, a phone
+// held either way, play with the touch controls, the offer of a new version).
+// ZQ_SITE_FILES_DIR names the site's files under their own names (the web build's site-files/),
+// from which the update case builds a second version of the site with web/stamp-site.
 import assert from 'node:assert/strict';
 import { execFileSync } from 'node:child_process';
 import fs from 'node:fs';
@@ -20,6 +23,8 @@ if (process.argv.length < 6) {
   process.exit(2);
 }
 const [siteDir, nativeZq, nativeGameDir, replaysDir] = process.argv.slice(2, 6).map((p) => path.resolve(p));
+const siteFilesDir = path.resolve(process.env.ZQ_SITE_FILES_DIR || path.join(siteDir, '..', 'site-files'));
+const stampSite = path.join(path.dirname(new URL(import.meta.url).pathname), '..', '..', 'web', 'stamp-site');
 const screenshotDir = process.argv[6];
 
 const ChromiumArgs = ['--no-sandbox', '--disable-gpu', '--disable-quic', '--no-first-run',
@@ -65,9 +70,14 @@ function reference(folder, name, args) {
 // ---- The server ----
 
 const Types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css',
-               '.wasm': 'application/wasm', '.png': 'image/png', '.ogg': 'audio/ogg'};
-// Site files the server pretends not to have, for the bad-input cases.
+               '.wasm': 'application/wasm', '.png': 'image/png', '.ogg': 'audio/ogg',
+               '.webmanifest': 'application/manifest+json'};
+// Site files the server pretends not to have, for the bad-input cases, by their own names (the
+// site names them by their contents: name.HASH.ext).
 let hidden = new Set();
+const ownName = (pathname) => pathname.replace(/\.[0-9a-f]{12}(\.[^./]+)$/, '$1');
+// The site being served: the update case serves a second version.
+let siteRoot = siteDir;
 
 function serve(request, response) {
   const url = new URL(request.url, 'http://127.0.0.1');
@@ -78,11 +88,11 @@ function serve(request, response) {
     file = path.join(replaysDir, path.basename(url.pathname));
   } else {
     const relative = url.pathname === '/' ? 'index.html' : url.pathname.slice(1);
-    file = path.join(siteDir, path.normalize(relative));
-    if (!file.startsWith(path.resolve(siteDir))) file = '';
+    file = path.join(siteRoot, path.normalize(relative));
+    if (!file.startsWith(path.resolve(siteRoot))) file = '';
   }
   fs.readFile(file, (error, bytes) => {
-    if (error || hidden.has(url.pathname)) {
+    if (error || hidden.has(ownName(url.pathname))) {
       response.writeHead(404);
       response.end();
       return;
@@ -123,8 +133,8 @@ after(async () => {
 // ---- The page ----
 
 // A new browser context (so a new, empty storage) with a page that records every console error.
-async function openPage() {
-  const context = await browser.newContext({viewport: {width: 1000, height: 760}});
+async function openPage(options = {viewport: {width: 1000, height: 760}}) {
+  const context = await browser.newContext(options);
   const page = await context.newPage();
   const errors = [];
   page.on('console', (message) => {
@@ -237,6 +247,9 @@ test('the page loads without a console error, shows the title and sizes the pict
   assert.equal(layout.height, 720);
   assert.equal(layout.left, layout.right);
   assert.equal(layout.rendering, 'pixelated');
+  // A computer without touch: no touch controls, and the hint names the keys.
+  assert.equal(await page.isVisible('#touch'), false);
+  assert.match(await page.textContent('#status'), /Arrows move, Z acts/);
   // No sound before the player's first gesture, and nothing complained about it.
   assert.equal(layout.audio, 'none');
   assert.equal(layout.state, 'running');
@@ -460,6 +473,283 @@ test('a stage clear through the hook stores data.dat, and after a reload the tit
   await page.goto(`${origin}/?test-seed=5&frames=${TitleFrames}`);
   await waitForState(page, 'ended');
   assert.equal(await canvasDifference(page, title), 0);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// ---- Every display's refresh rate ----
+
+// The display's frames, driven by the test: the page's requestAnimationFrame callbacks wait until
+// zqFrames.run(hertz, seconds) calls them, stamped with a virtual clock.
+const VirtualDisplay = `
+  window.zqFrames = {
+    callbacks: [],
+    now: 1000,
+    run(hertz, seconds) {
+      const before = zqPage.framesPresented;
+      for (let i = 0; i < Math.round(hertz * seconds); ++i) {
+        this.now += 1000 / hertz;
+        const due = this.callbacks;
+        this.callbacks = [];
+        for (const callback of due) callback(this.now);
+      }
+      return zqPage.framesPresented - before;
+    },
+  };
+  window.requestAnimationFrame = (callback) => zqFrames.callbacks.push(callback);`;
+
+test('the game keeps one pass per 16 ms at 60, 75, 90, 120 and 144 Hz, one pass per frame at 60 Hz', async () => {
+  const {context, page, errors} = await openPage();
+  await page.addInitScript(VirtualDisplay);
+  await page.goto(origin + '/');
+  await page.waitForFunction(() => window.Module && Module.zqLoopStarted && zqFrames.callbacks.length > 0);
+  const passes = {};
+  for (const hertz of [60, 75, 90, 120, 144]) {
+    passes[hertz] = await page.evaluate((hertz) => zqFrames.run(hertz, 10), hertz);
+  }
+  console.log('# passes in 10 virtual seconds: ' + JSON.stringify(passes));
+  assert.equal(passes[60], 600);
+  for (const hertz of [75, 90, 120, 144]) {
+    assert.ok(passes[hertz] >= 620 && passes[hertz] <= 630, `${hertz} Hz: ${passes[hertz]} passes`);
+  }
+  assert.equal(await page.evaluate(() => zqPage.state), 'running');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// ---- A phone ----
+
+const Phone = {hasTouch: true, isMobile: true, deviceScaleFactor: 2};
+
+// The page's boxes of the picture and the touch controls.
+async function boxes(page) {
+  return page.evaluate(() => {
+    const box = (id) => {
+      const r = document.getElementById(id).getBoundingClientRect();
+      return {left: r.left, top: r.top, right: r.right, bottom: r.bottom, width: r.width,
+              height: r.height, x: r.left + r.width / 2, y: r.top + r.height / 2};
+    };
+    return {screen: box('screen'), pad: box('dpad'), button: box('act'), keys: box('small-keys'),
+            stage: box('stage'), width: innerWidth, height: innerHeight, layout: zqPage.layout};
+  });
+}
+
+function overlaps(a, b) {
+  return a.left < b.right && b.left < a.right && a.top < b.bottom && b.top < a.bottom;
+}
+
+// Touch points through the DevTools protocol, as a phone's screen sends them.
+async function touch(session, type, points) {
+  await session.send('Input.dispatchTouchEvent', {
+    type, touchPoints: points.map(([x, y], id) => ({x, y, id, radiusX: 4, radiusY: 4, force: 1}))});
+}
+
+// Waits until the game has sampled the pad bits `bits`.
+async function waitForPad(page, bits) {
+  await page.waitForFunction((bits) => zqPage.pad === bits, bits, {timeout: 10000})
+      .catch(async () => assert.fail(`pad ${await page.evaluate(() => zqPage.pad)}, expected ${bits}`));
+}
+
+// The pad bits: 1 down, 2 left, 4 right, 8 up, 0x10 button 1.
+const Pad = {down: 1, left: 2, right: 4, up: 8, button: 0x10};
+
+test('a phone held upright: the picture fills the width above the controls; a tap starts a game; two fingers move and act at once, as the keys would', async () => {
+  const folder = nativeFolder('phone');
+  fs.writeFileSync(path.join(folder, 'intro.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n60 0\n');
+  const intro = reference(folder, 'phone-intro', ['--play', 'intro.txt', '--frames', '150']);
+  const {context, page, errors} = await openPage({...Phone, viewport: {width: 390, height: 844}});
+  await page.goto(origin + '/');
+  await waitForPicture(page, titlePictures(nativeFolder('title-phone'), 'title-phone'));
+  const upright = await boxes(page);
+  assert.equal(upright.layout, 'portrait');
+  assert.ok(upright.screen.width >= 360, `the picture is ${upright.screen.width} pixels wide`);
+  assert.ok(upright.screen.top < upright.pad.top, 'the picture is above the controls');
+  for (const control of [upright.pad, upright.button, upright.keys]) {
+    assert.ok(!overlaps(upright.screen, control), JSON.stringify({screen: upright.screen, control}));
+    assert.ok(control.bottom <= upright.height && control.left >= 0 && control.right <= upright.width);
+  }
+  assert.match(await page.textContent('#status'), /pad moves/);
+  await shoot(page, 'phone-portrait');
+
+  // A tap on the button chooses "game start"; the tap also starts the sound.
+  await page.waitForTimeout(500);
+  await page.tap('#act');
+  await waitForPicture(page, [intro]);
+  assert.equal(await page.evaluate(() => Module.audioState()), 'running');
+  await page.waitForTimeout(2500);
+
+  // Two fingers: one on the pad to the right, one on the button, at once.
+  const session = await context.newCDPSession(page);
+  const {pad, button} = upright;
+  const right = [pad.x + pad.width * 0.4, pad.y];
+  const down = [pad.x, pad.y + pad.height * 0.4];
+  const downRight = [pad.x + pad.width * 0.3, pad.y + pad.height * 0.3];
+  await touch(session, 'touchStart', [right, [button.x, button.y]]);
+  await waitForPad(page, Pad.right | Pad.button);
+  await page.waitForTimeout(300);
+  await shoot(page, 'phone-play');
+  // The finger on the pad slides down without lifting; the other still holds the button.
+  await touch(session, 'touchMove', [downRight, [button.x, button.y]]);
+  await waitForPad(page, Pad.right | Pad.down | Pad.button);
+  await touch(session, 'touchMove', [down, [button.x, button.y]]);
+  await waitForPad(page, Pad.down | Pad.button);
+  await page.waitForTimeout(300);
+  await touch(session, 'touchEnd', []);
+  await waitForPad(page, 0);
+
+  // The keyboard gives the same bits, and a key hides the touch controls.
+  await page.keyboard.down('ArrowRight');
+  await page.keyboard.down('ArrowDown');
+  await page.keyboard.down('z');
+  await waitForPad(page, Pad.right | Pad.down | Pad.button);
+  for (const key of ['ArrowRight', 'ArrowDown', 'z']) await page.keyboard.up(key);
+  assert.equal(await page.isVisible('#touch'), false);
+  assert.match(await page.textContent('#status'), /Arrows move/);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+test('a phone on its side: the picture centred at its largest, the controls at its sides; Escape asks first', async () => {
+  const {context, page, errors} = await openPage({...Phone, viewport: {width: 844, height: 390}});
+  await page.goto(origin + '/');
+  await waitForPicture(page, titlePictures(nativeFolder('title-side'), 'title-side'));
+  const side = await boxes(page);
+  assert.equal(side.layout, 'landscape');
+  // Centred, and as tall as the picture's box allows (no whole scale fits: a fractional one).
+  assert.ok(Math.abs(side.screen.left - (side.width - side.screen.right)) <= 1, JSON.stringify(side.screen));
+  assert.ok(side.stage.height - side.screen.height < 2, JSON.stringify({stage: side.stage, screen: side.screen}));
+  assert.ok(side.screen.width > 320 * 1.4);
+  assert.ok(side.pad.right <= side.screen.left && side.button.left >= side.screen.right,
+            JSON.stringify(side));
+  assert.ok(!overlaps(side.screen, side.keys));
+  await shoot(page, 'phone-landscape');
+  // Escape asks before it ends the run; "go on" leaves it running.
+  await page.tap('#touch-escape');
+  assert.equal(await page.isVisible('#confirm'), true);
+  await page.tap('#confirm-no');
+  await page.waitForTimeout(300);
+  assert.equal(await page.evaluate(() => zqPage.state), 'running');
+  await page.tap('#touch-escape');
+  await page.tap('#confirm-yes');
+  await waitForState(page, 'ended', 10000);
+  // Left-handed: the pad goes to the right.
+  await page.tap('#settings');
+  await page.tap('#left-handed');
+  const swapped = await boxes(page);
+  assert.ok(swapped.pad.left >= swapped.screen.right && swapped.button.right <= swapped.screen.left);
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
+// ---- Offline, installable, and a new version ----
+
+async function savedFile(page) {
+  return page.evaluate(() => new Promise((resolve, reject) => {
+    const open = indexedDB.open('zq', 1);
+    open.onupgradeneeded = () => open.result.createObjectStore('files');
+    open.onerror = () => reject(open.error);
+    open.onsuccess = () => {
+      const get = open.result.transaction('files').objectStore('files').get('data.dat');
+      get.onsuccess = () => resolve(get.result ? Array.from(get.result) : null);
+      get.onerror = () => reject(get.error);
+    };
+  }));
+}
+
+test('installable and offline: the manifest and its icons, the worker in control, a game with no network, and "Update" to a new version that keeps the save', async () => {
+  // A save from earlier play (furthest stage 1, high score 12345), which the page's next start
+  // reads as the desktop's does.
+  const saved = [1, 0, 0, 0, 0x39, 0x30, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0];
+  const folder = nativeFolder('offline', Buffer.from(saved));
+  fs.writeFileSync(path.join(folder, 'intro.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n60 0\n');
+  const intro = reference(folder, 'offline-intro', ['--play', 'intro.txt', '--frames', '150']);
+  const titles = titlePictures(nativeFolder('title-offline', Buffer.from(saved)), 'title-offline');
+  const {context, page, errors} = await openPage();
+  await page.goto(origin + '/');
+  await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, {timeout: 60000});
+  await page.evaluate(() => navigator.serviceWorker.ready);
+
+  // The manifest parses and every icon it names exists at its stated size.
+  const manifest = await page.evaluate(async () => {
+    const link = document.querySelector('link[rel=manifest]');
+    const text = await (await fetch(link.href)).text();
+    const parsed = JSON.parse(text);
+    const base = new URL(link.href);
+    for (const icon of parsed.icons) {
+      const image = new Image();
+      image.src = new URL(icon.src, base).href;
+      await image.decode();
+      icon.actual = image.naturalWidth + 'x' + image.naturalHeight;
+    }
+    return parsed;
+  });
+  assert.ok(manifest.name && manifest.short_name && manifest.theme_color);
+  assert.ok(['fullscreen', 'standalone'].includes(manifest.display));
+  for (const icon of manifest.icons) assert.equal(icon.actual, icon.sizes, icon.src);
+  const sizes = manifest.icons.map((icon) => icon.sizes);
+  assert.ok(sizes.includes('192x192') && sizes.includes('512x512'));
+  assert.ok(manifest.icons.some((icon) => icon.purpose === 'maskable'));
+  // The browser's own check of an installable page finds nothing missing.
+  const session = await context.newCDPSession(page);
+  const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
+  assert.deepEqual(installabilityErrors, []);
+  const head = await page.evaluate(() => ({
+    description: document.querySelector('meta[name=description]')?.content,
+    image: document.querySelector('meta[property="og:image"]')?.content,
+    icon: document.querySelector('link[rel=icon]')?.href,
+  }));
+  assert.ok(head.description && head.image && head.icon.includes('icons/icon-32.'));
+  const preview = await page.evaluate(async (src) => {
+    const image = new Image();
+    image.src = src;
+    await image.decode();
+    return [image.naturalWidth, image.naturalHeight];
+  }, head.image);
+  assert.deepEqual(preview, [320, 240]);
+
+  await page.evaluate((bytes) => new Promise((resolve, reject) => {
+    const open = indexedDB.open('zq', 1);
+    open.onsuccess = () => {
+      const transaction = open.result.transaction('files', 'readwrite');
+      transaction.objectStore('files').put(new Uint8Array(bytes), 'data.dat');
+      transaction.oncomplete = resolve;
+      transaction.onerror = () => reject(transaction.error);
+    };
+  }), saved);
+
+  // No network: the page, the program, its archives come from the worker, and a game starts.
+  await context.setOffline(true);
+  await page.reload();
+  await waitForPicture(page, titles);
+  await page.waitForTimeout(500);
+  await page.keyboard.press('z');
+  await waitForPicture(page, [intro]);
+  await context.setOffline(false);
+
+  // A second version of the site, with a changed page script.
+  const second = path.join(work, 'second');
+  fs.cpSync(siteFilesDir, path.join(work, 'second-files'), {recursive: true});
+  fs.appendFileSync(path.join(work, 'second-files', 'page.js'), "\nwindow.zqSiteMark = 'second';\n");
+  execFileSync(stampSite, [path.join(work, 'second-files'), second], {stdio: 'pipe'});
+  siteRoot = second;
+  try {
+    await page.evaluate(() => zqPage.checkForUpdate());
+    await page.waitForFunction(() => zqPage.update === 'ready', null, {timeout: 60000});
+    assert.equal(await page.isVisible('#update'), true);
+    assert.match(await page.textContent('#status'), /new version/);
+    await shoot(page, 'update-offer');
+    // In the middle of a run the update waits for the run's end.
+    await page.click('#update');
+    assert.equal(await page.evaluate(() => zqPage.update), 'pending');
+    assert.equal(await page.evaluate(() => window.zqSiteMark), undefined);
+    await Promise.all([page.waitForNavigation({timeout: 30000}), page.keyboard.press('Escape')]);
+    await waitForState(page, 'running');
+    assert.equal(await page.evaluate(() => window.zqSiteMark), 'second');
+    // The save the old version ended with is the one the new version has: stage and score.
+    assert.deepEqual((await savedFile(page)).slice(0, 8), saved.slice(0, 8));
+  } finally {
+    siteRoot = siteDir;
+  }
   assert.deepEqual(errors, []);
   await context.close();
 });

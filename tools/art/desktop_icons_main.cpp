@@ -5,13 +5,12 @@
 #include <filesystem>
 #include <string>
 
+#include "icon_scale.h"
 #include "png_io.h"
 
 namespace {
 
 constexpr int IconSizes[] = {32, 64, 128, 256};
-// The game's colour key, see-through in an icon as in the window's.
-constexpr uint32_t ColourKey = 0x008080;
 
 }  // namespace
 
@@ -36,14 +35,7 @@ int main(int argc, char** argv) {
                          icon.width);
             return 1;
         }
-        const int scale = size / icon.width;
-        tools::Picture out(size, size);
-        for (int y = 0; y < size; ++y) {
-            for (int x = 0; x < size; ++x) {
-                const uint32_t p = icon.at(x / scale, y / scale);
-                out.at(x, y) = (p & 0xFFFFFF) == ColourKey ? 0 : p;
-            }
-        }
+        const tools::Picture out = tools::ScaledIcon(icon, size / icon.width, size, 0);
         const std::string name = std::to_string(size) + "x" + std::to_string(size);
         const std::filesystem::path folder = std::filesystem::path(argv[2]) / name / "apps";
         std::filesystem::create_directories(folder);

@@ -67,7 +67,9 @@ mergeInto(LibraryManager.library, {
                  voices: new Array(Math.max(1, voices)).fill(null), next: 0};
     var id = ZqAudio.sounds.length;
     ZqAudio.sounds.push(sound);
-    fetch(sound.url).then(function(response) {
+    // The site may name its files by their contents (Module.zqLocate maps a path to its name).
+    var located = Module['zqLocate'] ? Module['zqLocate'](sound.url) : sound.url;
+    fetch(located).then(function(response) {
       if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
       return response.arrayBuffer();
     }).then(function(bytes) {

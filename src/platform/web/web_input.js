@@ -1,11 +1,13 @@
 // Keyboard and game controllers. Keys are known by their place on the keyboard
 // (KeyboardEvent.code), so the arrows, the keypad and Z are where a player expects them whatever
 // the layout. A key that goes down and up between two samples of the game is still seen by the
-// next sample: a quick tap is never lost between display frames.
+// next sample: a quick tap is never lost between display frames. The page's touch controls press
+// the same keys through Module.zqTouchKey(code, down), so a touch means what its key means.
 mergeInto(LibraryManager.library, {
   $ZqInput: {
     watched: {},   // code -> true: the game's keys, which the page keeps from the browser
     down: {},      // code -> true while held
+    touched: {},   // code -> true while a touch control holds it
     latched: {},   // code -> true: went down since the last sample
     listening: false,
 
@@ -26,6 +28,15 @@ mergeInto(LibraryManager.library, {
       });
       // Keys released while the page had no focus never send their keyup.
       window.addEventListener('blur', function() { ZqInput.down = {}; });
+      Module['zqTouchKey'] = function(code, down) {
+        if (!ZqInput.watched[code]) return;
+        if (down) {
+          ZqInput.touched[code] = true;
+          ZqInput.latched[code] = true;
+        } else {
+          delete ZqInput.touched[code];
+        }
+      };
     },
   },
 
@@ -38,7 +49,7 @@ mergeInto(LibraryManager.library, {
   zqInputKeyHeld__deps: ['$ZqInput'],
   zqInputKeyHeld: function(code) {
     var name = UTF8ToString(code);
-    return ZqInput.down[name] || ZqInput.latched[name] ? 1 : 0;
+    return ZqInput.down[name] || ZqInput.touched[name] || ZqInput.latched[name] ? 1 : 0;
   },
 
   zqInputSampleTaken__deps: ['$ZqInput'],

@@ -3,9 +3,13 @@
 //   zqPassesPerFrame: n     passes per display frame under the virtual clock
 //   zqLoopStarted           set once the browser drives the passes
 //   zqRunEnded()            called once the run has ended and its teardown has run
+//   zqPadSampled(pad)       the pad bits of every input sample the game takes
 mergeInto(LibraryManager.library, {
   zqPageVirtualClock: function() { return Module['zqVirtualClock'] ? 1 : 0; },
   zqPagePassesPerFrame: function() { return Module['zqPassesPerFrame'] | 0; },
+  zqPageInputSampled: function(pad) {
+    if (Module['zqPadSampled']) Module['zqPadSampled'](pad);
+  },
   zqPageLoopStarted: function() { Module['zqLoopStarted'] = true; },
   zqPageRunEnded: function() {
     if (Module['zqRunEnded']) Module['zqRunEnded']();
