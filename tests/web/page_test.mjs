@@ -395,7 +395,7 @@ test('the browser decodes the music to its full length and its loop seam is no s
   const {context, page} = await openPage();
   await page.goto(origin + '/');
   const decoded = await page.evaluate(async () => {
-    const bytes = await (await fetch('se_t/main.ogg')).arrayBuffer();
+    const bytes = await (await fetch(Module.zqLocate('se_t/main.ogg'))).arrayBuffer();
     const buffer = await new OfflineAudioContext(2, 1, 44100).decodeAudioData(bytes);
     const channels = [];
     for (let c = 0; c < buffer.numberOfChannels; ++c) {
@@ -502,7 +502,9 @@ test('the game keeps one pass per 16 ms at 60, 75, 90, 120 and 144 Hz, one pass 
   const {context, page, errors} = await openPage();
   await page.addInitScript(VirtualDisplay);
   await page.goto(origin + '/');
-  await page.waitForFunction(() => window.Module && Module.zqLoopStarted && zqFrames.callbacks.length > 0);
+  // Polled by a timer: the display's frames (which Playwright polls by otherwise) are the test's.
+  await page.waitForFunction(() => window.Module && Module.zqLoopStarted && zqFrames.callbacks.length > 0,
+                             null, {polling: 50});
   const passes = {};
   for (const hertz of [60, 75, 90, 120, 144]) {
     passes[hertz] = await page.evaluate((hertz) => zqFrames.run(hertz, 10), hertz);
@@ -689,10 +691,11 @@ test('installable and offline: the manifest and its icons, the worker in control
   const sizes = manifest.icons.map((icon) => icon.sizes);
   assert.ok(sizes.includes('192x192') && sizes.includes('512x512'));
   assert.ok(manifest.icons.some((icon) => icon.purpose === 'maskable'));
-  // The browser's own check of an installable page finds nothing missing.
+  // The browser's own check of an installable page finds nothing missing but a profile of its own:
+  // a test's browser context is a private one, from which Chromium never installs.
   const session = await context.newCDPSession(page);
   const {installabilityErrors} = await session.send('Page.getInstallabilityErrors');
-  assert.deepEqual(installabilityErrors, []);
+  assert.deepEqual(installabilityErrors.filter((e) => e.errorId !== 'in-incognito'), []);
   const head = await page.evaluate(() => ({
     description: document.querySelector('meta[name=description]')?.content,
     image: document.querySelector('meta[property="og:image"]')?.content,
@@ -717,7 +720,10 @@ test('installable and offline: the manifest and its icons, the worker in control
     };
   }), saved);
 
-  // No network: the page, the program, its archives come from the worker, and a game starts.
+  // No network: the page, the program, its archives come from the worker, and a game starts. The
+  // test's own reference pictures wait in a cache of their own, which the worker also looks in.
+  await page.evaluate(async (urls) => (await caches.open('test-pictures')).addAll(urls),
+                      [...titles, intro]);
   await context.setOffline(true);
   await page.reload();
   await waitForPicture(page, titles);
