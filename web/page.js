@@ -63,6 +63,8 @@
   function say(text, ended) {
     status.textContent = text;
     status.className = ended ? 'ended' : '';
+    // A longer line may wrap the bar onto two rows: the parts below it move down.
+    layout();
   }
 
   // ---- Layout ----
