@@ -3,6 +3,14 @@
 # assets).
 set(ZQ_APP_ID org.zqgame.Zq)
 
+# The release date of this version, from its heading in CHANGELOG.md ("## VERSION — DATE").
+file(STRINGS ${CMAKE_SOURCE_DIR}/CHANGELOG.md ZQ_RELEASE_HEADING ENCODING UTF-8
+     REGEX "^## ${PROJECT_VERSION} ")
+string(REGEX MATCH "[0-9][0-9][0-9][0-9]-[0-9][0-9]-[0-9][0-9]$" ZQ_RELEASE_DATE
+       "${ZQ_RELEASE_HEADING}")
+if(NOT ZQ_RELEASE_DATE)
+    message(FATAL_ERROR "CHANGELOG.md has no dated section for version ${PROJECT_VERSION}")
+endif()
 configure_file(${CMAKE_SOURCE_DIR}/dist/${ZQ_APP_ID}.metainfo.xml.in
                ${CMAKE_BINARY_DIR}/dist/${ZQ_APP_ID}.metainfo.xml @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/dist/zq.6 ${CMAKE_BINARY_DIR}/dist/zq.6 @ONLY)
