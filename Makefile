@@ -120,7 +120,8 @@ web-serve: web
 # Every artefact of the version (set once, in project() of CMakeLists.txt) in
 # $(BUILD)/release/VERSION/: the Debian package, the Windows zip, the page as a tarball, the source
 # (git archive of the checked-out commit) and SHA256SUMS over them (scripts/make-release).
-VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") print $$(i + 1) }' CMakeLists.txt)
+VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") \
+                                       print $$(i + 1) }' CMakeLists.txt)
 release: build web windows
 	scripts/make-release $(BUILD) $(WEB_BUILD) build-windows $(VERSION)
 

@@ -27,7 +27,8 @@ set(ZQ_THIRD_PARTY_INDEX "<!DOCTYPE html>
 <head><meta charset=\"utf-8\"><title>Zq. &mdash; third-party licences</title></head>
 <body>
 <h1>Third-party licences</h1>
-<p>The page's program holds code from these libraries; each text is Debian's copyright file for it.</p>
+<p>The page's program holds code from these libraries; each text is Debian's copyright file
+for it.</p>
 <ul>
 ")
 file(GLOB ZQ_THIRD_PARTY_TEXTS RELATIVE ${CMAKE_BINARY_DIR}/site/THIRD-PARTY

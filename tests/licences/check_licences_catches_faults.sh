@@ -12,7 +12,8 @@ failures=0
 # A program that holds zlib's and nlohmann's JSON's own text, as a build that links them does.
 make_site() {  # DIR
     mkdir -p "$1/THIRD-PARTY"
-    { printf '\x7fELF'; printf 'incorrect header check\0[json.exception.%s\0' type_error; } > "$1/zq"
+    { printf '\x7fELF'; printf 'incorrect header check\0[json.exception.type_error\0'; } \
+        > "$1/zq"
     cp "$source_dir/LICENSE" "$1/LICENSE.txt"
     cp "$source_dir/assets/LICENSE" "$1/LICENSE-assets.txt"
     echo "Copyright zlib's authors" > "$1/THIRD-PARTY/zlib.txt"
@@ -25,7 +26,9 @@ make_windows() {  # DIR
     printf 'MZ\0\0Mingw-w64 runtime failure:\0' > "$1/zq.exe"
     printf 'MZ\0\0' > "$1/SDL2.dll"
     printf 'MZ\0\0' > "$1/SDL2_mixer.dll"
-    for text in SDL2 SDL2_mixer mingw-w64-runtime; do echo "Copyright $text" > "$1/THIRD-PARTY/$text.txt"; done
+    for text in SDL2 SDL2_mixer mingw-w64-runtime; do
+        echo "Copyright $text" > "$1/THIRD-PARTY/$text.txt"
+    done
 }
 
 # A Debian package: the copyright file holds every licence.
@@ -33,17 +36,22 @@ make_deb() {  # DIR (the package is DIR.deb)
     local doc=$1/usr/share/doc/zq
     mkdir -p "$doc" "$1/DEBIAN" "$1/usr/games"
     { printf '\x7fELF'; printf '[json.exception.\0'; } > "$1/usr/games/zq"
-    printf 'Package: zq\nVersion: 1.0.0\nArchitecture: all\nMaintainer: x <x@x.org>\nDescription: x\n' \
+    printf 'Package: zq\nVersion: 1.0.0\nArchitecture: all\nMaintainer: x <x@x.org>\n%s\n' \
+        'Description: x' \
         > "$1/DEBIAN/control"
     { echo "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/"
       echo; echo "License: Expat"; echo " Permission is hereby granted"
-      echo; echo "License: CC-BY-4.0"; echo " Creative Commons Attribution 4.0 International Public License"
+      echo; echo "License: CC-BY-4.0"
+      echo " Creative Commons Attribution 4.0 International Public License"
       echo; echo "License: nlohmann-json"; echo " Copyright nlohmann"; } > "$doc/copyright"
 }
 
 build_deb() { dpkg-deb --root-owner-group -b "$1" "$1.deb" >/dev/null; }
 
-# case | artefact kind | how it is broken | what the check must say ("" when it must pass)
+# case | artefact kind | how it is broken ($a is the artefact's folder) | what the check must say
+# ("" when it must pass)
+sha256_bytes='\x98\x2f\x8a\x42\x91\x44\x37\x71\xcf\xfb\xc0\xb5'
+doc=usr/share/doc/zq
 cases=(
     "complete site|site|true|"
     "no zlib text|site|rm \$a/THIRD-PARTY/zlib.txt|carries zlib but THIRD-PARTY/ has no text"
@@ -51,22 +59,29 @@ cases=(
     "no code licence|site|rm \$a/LICENSE.txt|no LICENSE or LICENSE.txt"
     "another code licence|site|echo 'All rights reserved' > \$a/LICENSE.txt|is not the MIT licence"
     "no content licence|site|rm \$a/LICENSE-assets.txt|no LICENSE-assets"
-    "content licence without attribution|site|sed -i /^Attribution:/d \$a/LICENSE-assets.txt|is not the content's CC BY 4.0 licence"
-    "a WebAssembly program without emscripten's text|site|printf '\\0asm' > \$a/zq.wasm|carries the emscripten runtime"
-    "libmd's SHA-256 in a program|site|printf '\\x98\\x2f\\x8a\\x42\\x91\\x44\\x37\\x71\\xcf\\xfb\\xc0\\xb5' >> \$a/zq|carries libmd (SHA-256)"
+    "content licence without attribution|site|sed -i /^Attribution:/d \$a/LICENSE-assets.txt|
+        is not the content's CC BY 4.0 licence"
+    "WebAssembly without emscripten's text|site|printf '\\0asm' > \$a/zq.wasm|
+        carries the emscripten runtime"
+    "libmd's SHA-256 in a program|site|printf \$sha256_bytes >> \$a/zq|carries libmd (SHA-256)"
     "complete Windows zip|zip|true|"
-    "Windows zip without SDL2_mixer's text|zip|rm \$a/THIRD-PARTY/SDL2_mixer.txt|carries SDL2_mixer but"
-    "Windows zip without SDL2's text|zip|rm \$a/THIRD-PARTY/SDL2.txt|carries SDL2 but"
-    "Windows zip without the mingw runtime's text|zip|rm \$a/THIRD-PARTY/mingw-w64-runtime.txt|carries the mingw-w64 runtime but"
+    "zip without SDL2_mixer's text|zip|rm \$a/THIRD-PARTY/SDL2_mixer.txt|carries SDL2_mixer but"
+    "zip without SDL2's text|zip|rm \$a/THIRD-PARTY/SDL2.txt|carries SDL2 but"
+    "zip without the mingw runtime's text|zip|rm \$a/THIRD-PARTY/mingw-w64-runtime.txt|
+        carries the mingw-w64 runtime but"
     "complete Debian package|deb|true|"
-    "Debian package without a copyright file|deb|rm \$a/usr/share/doc/zq/copyright|no /usr/share/doc/zq/copyright"
-    "Debian package without the JSON licence|deb|sed -i /nlohmann/d \$a/usr/share/doc/zq/copyright|carries nlohmann's JSON but the copyright file"
-    "Debian package without the content licence|deb|sed -i /CC-BY/d \$a/usr/share/doc/zq/copyright|lacks the CC BY 4.0 licence"
+    "package without a copyright file|deb|rm \$a/\$doc/copyright|no /usr/share/doc/zq/copyright"
+    "package without the JSON licence|deb|sed -i /nlohmann/d \$a/\$doc/copyright|
+        carries nlohmann's JSON but the copyright file"
+    "package without the content licence|deb|sed -i /CC-BY/d \$a/\$doc/copyright|
+        lacks the CC BY 4.0 licence"
+    "not a package at all|deb|true > \$a.broken|cannot be unpacked"
 )
 
 n=0
 for entry in "${cases[@]}"; do
-    IFS='|' read -r name kind breakage expected <<<"$entry"
+    IFS='|' read -r -d '' name kind breakage expected <<<"$entry" || true
+    expected=$(echo $expected)  # a long entry goes on in the next line
     n=$((n + 1))
     a=$work/$n
     case $kind in
@@ -78,14 +93,17 @@ for entry in "${cases[@]}"; do
     artefact=$a
     case $kind in
         zip) (cd "$a" && python3 -m zipfile -c "$a.zip" .); artefact=$a.zip ;;
-        deb) build_deb "$a"; artefact=$a.deb ;;
+        deb) build_deb "$a"; artefact=$a.deb; [ ! -e "$a.broken" ] || cp "$a.broken" "$a.deb" ;;
     esac
     set +e
     output=$("$check" "$artefact" 2>&1)
     code=$?
     set -e
     if [ -z "$expected" ]; then
-        [ $code -eq 0 ] || { echo "FAIL $name: the check refused it: $output"; failures=$((failures + 1)); }
+        if [ $code -ne 0 ]; then
+            echo "FAIL $name: the check refused it: $output"
+            failures=$((failures + 1))
+        fi
     elif [ $code -eq 0 ] || [[ "$output" != *"$expected"* ]]; then
         echo "FAIL $name: expected a failure saying '$expected', got (exit $code): $output"
         failures=$((failures + 1))

@@ -106,8 +106,9 @@ diff <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort) \
     fail "the package holds other files than the install in Debian's layout"
 "$source_dir/scripts/check-licences" "$deb" || fail "the package lacks a licence"
 # Debian's own package checker: no error and no warning but the placeholder address.
-lintian --fail-on error,warning --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog \
-    "$deb" >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian finds faults"; }
+lintian --fail-on error,warning \
+    --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog "$deb" \
+    >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian finds faults"; }
 if grep -E '^[EW]: ' "$work/lintian.log"; then fail "lintian finds faults"; fi
 version=$("$work/prefix/bin/zq" --version | cut -d' ' -f2)
 dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zq/changelog.gz | zcat | head -n1 |
@@ -122,4 +123,7 @@ XDG_DATA_HOME="$work/xdg-unpacked" SDL_AUDIODRIVER=dummy "$work/unpacked/usr/gam
     --headless --frames 45 --screenshot unpacked.png ||
     fail "the unpacked game did not run"
 cmp -s unpacked.png "$work/reference/title.png" || fail "the unpacked game shows another title picture"
-echo "install_package: validators pass; install and package hold exactly the release's $(common_files x | wc -l)+$(expected_files x | wc -l) files; licences present; lintian clean; installed and unpacked games show the build's title; read-only data saves to the player's folder"
+echo "install_package: validators pass; install and package hold exactly the release's" \
+    "$(($(common_files x | wc -l) + $(expected_files x | wc -l))) files; licences present;" \
+    "lintian clean; installed and unpacked games show the build's title; read-only data saves" \
+    "to the player's folder"
