@@ -67,6 +67,8 @@ cases=(
     "complete Windows zip|zip|true|"
     "zip without SDL2_mixer's text|zip|rm \$a/THIRD-PARTY/SDL2_mixer.txt|carries SDL2_mixer but"
     "zip without SDL2's text|zip|rm \$a/THIRD-PARTY/SDL2.txt|carries SDL2 but"
+    "zip with SDL2's text under another name|zip|
+        mv \$a/THIRD-PARTY/SDL2.txt \$a/THIRD-PARTY/libsdl2.txt|"
     "zip without the mingw runtime's text|zip|rm \$a/THIRD-PARTY/mingw-w64-runtime.txt|
         carries the mingw-w64 runtime but"
     "complete Debian package|deb|true|"
