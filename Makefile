@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
-        fuzz hostile soak replays clean web web-deps web-configure web-node web-serve
+        fuzz hostile soak replays clean web web-deps web-configure web-node web-serve release
 
 all: build
 
@@ -116,6 +116,14 @@ test-web: web
 
 web-serve: web
 	scripts/web-serve $(WEB_BUILD)/site $(WEB_PORT)
+
+# Every artefact of the version (set once, in project() of CMakeLists.txt) in
+# $(BUILD)/release/VERSION/: the Debian package, the Windows zip, the page as a tarball, the source
+# (git archive of the checked-out commit) and SHA256SUMS over them (scripts/make-release).
+VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSION") \
+                                       print $$(i + 1) }' CMakeLists.txt)
+release: build web windows
+	scripts/make-release $(BUILD) $(WEB_BUILD) build-windows $(VERSION)
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -60,3 +60,5 @@ foreach(run ${ZQ_RECORDED_RUNS})
                      $<TARGET_FILE:zq_node> ${run})
     set_tests_properties(web_determinism_${name} PROPERTIES TIMEOUT 900 LABELS web)
 endforeach()
+
+include(cmake/web-licences.cmake)

@@ -2,15 +2,18 @@
 # The release a player installs: the desktop entry and AppStream metadata pass their validators;
 # an install into a scratch prefix holds exactly the release's files, and the installed game,
 # started from an unrelated folder, finds its data and shows the same title picture as the build;
-# with its data folder read-only it saves into the player's own folder. The Debian package lists
-# exactly the installed files, names its runtime libraries, and runs unpacked with --data.
+# with its data folder read-only it saves into the player's own folder. Both carry the licences
+# (scripts/check-licences). The Debian package holds the installed files in Debian's layout (the
+# program in /usr/games, the manual page compressed, the copyright file and the changelog made
+# from CHANGELOG.md), names its runtime libraries, passes lintian (the placeholder maintainer
+# address aside), and runs unpacked, finding its data from the program's folder.
 set -euo pipefail
 zq=$1 game_dir=$2
 build=$(cd "$game_dir/.." && pwd)
 source_dir=$(cd "$(dirname "$0")/../.." && pwd)
 app_id=org.zqgame.Zq
 
-for tool in desktop-file-validate appstreamcli cpack dpkg-deb cmp identify; do
+for tool in desktop-file-validate appstreamcli cpack dpkg-deb cmp identify lintian; do
     command -v "$tool" >/dev/null || { echo "install_package: $tool is missing"; exit 1; }
 done
 
@@ -25,10 +28,20 @@ appstreamcli validate --no-net "$build/dist/$app_id.metainfo.xml" >"$work/appstr
     { cat "$work/appstream.log"; fail "the AppStream metadata is refused"; }
 
 expected_files() {  # PREFIX
-    printf '%s\n' "$1/bin/zq" "$1/share/applications/$app_id.desktop" \
+    printf '%s\n' "$1/bin/zq" "$1/share/man/man6/zq.6" "$1/share/doc/zq/LICENSE" \
+        "$1/share/doc/zq/LICENSE-assets" "$1/share/doc/zq/THIRD-PARTY/nlohmann-json.txt" |
+        LC_ALL=C sort
+}
+# The same files as Debian lays them out.
+packaged_files() {  # PREFIX
+    printf '%s\n' "$1/games/zq" "$1/share/man/man6/zq.6.gz" "$1/share/doc/zq/copyright" \
+        "$1/share/doc/zq/changelog.gz" | LC_ALL=C sort
+}
+common_files() {  # PREFIX
+    printf '%s\n' "$1/share/applications/$app_id.desktop" \
         "$1/share/icons/hicolor/128x128/apps/zq.png" "$1/share/icons/hicolor/256x256/apps/zq.png" \
         "$1/share/icons/hicolor/32x32/apps/zq.png" "$1/share/icons/hicolor/64x64/apps/zq.png" \
-        "$1/share/man/man6/zq.6" "$1/share/metainfo/$app_id.metainfo.xml" \
+        "$1/share/metainfo/$app_id.metainfo.xml" \
         "$1/share/zq/adt_t.dat" "$1/share/zq/grp_t.dat" "$1/share/zq/map_t.dat" \
         "$1/share/zq/se_t.dat" | LC_ALL=C sort
 }
@@ -39,8 +52,10 @@ mkdir -p "$work/reference" "$work/elsewhere" "$work/xdg"
     fail "the built game did not run"
 
 cmake --install "$build" --prefix "$work/prefix" >/dev/null
-diff <(cd "$work" && find prefix -type f | LC_ALL=C sort) <(expected_files prefix) ||
+diff <(cd "$work" && find prefix -type f | LC_ALL=C sort) \
+    <(cat <(expected_files prefix) <(common_files prefix) | LC_ALL=C sort) ||
     fail "the install holds other files than the release's"
+"$source_dir/scripts/check-licences" "$work/prefix" || fail "the install lacks a licence"
 for size in 32 64 128 256; do
     [ "$(identify -format %wx%h "$work/prefix/share/icons/hicolor/${size}x${size}/apps/zq.png")" = "${size}x${size}" ] ||
         fail "the ${size}x${size} icon is not that size"
@@ -86,16 +101,29 @@ chmod -R u+w "$work/prefix/share/zq"
 cpack -G DEB --config "$build/CPackConfig.cmake" -B "$work/package" >"$work/cpack.log" 2>&1 ||
     { cat "$work/cpack.log"; fail "the package did not build"; }
 deb=$(ls "$work"/package/zq_*.deb)
-diff <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort) <(expected_files ./usr) ||
-    fail "the package holds other files than the install"
+diff <(dpkg-deb -c "$deb" | awk '$1 !~ /^d/ {print $6}' | LC_ALL=C sort) \
+    <(cat <(packaged_files ./usr) <(common_files ./usr) | LC_ALL=C sort) ||
+    fail "the package holds other files than the install in Debian's layout"
+"$source_dir/scripts/check-licences" "$deb" || fail "the package lacks a licence"
+# Debian's own package checker: no error and no warning but the placeholder address.
+lintian --fail-on error,warning \
+    --suppress-tags bogus-mail-host,bogus-mail-host-in-debian-changelog "$deb" \
+    >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian finds faults"; }
+if grep -E '^[EW]: ' "$work/lintian.log"; then fail "lintian finds faults"; fi
+version=$("$work/prefix/bin/zq" --version | cut -d' ' -f2)
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zq/changelog.gz | zcat | head -n1 |
+    grep -q "^zq ($version) " || fail "the changelog's newest entry is not version $version"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package's section is not games"
 depends=$(dpkg-deb -f "$deb" Depends)
 for library in libsdl2-2.0-0 libsdl2-mixer-2.0-0 libpng16-16; do
     [[ "$depends" == *"$library"* ]] || fail "the package does not depend on $library ($depends)"
 done
 dpkg -x "$deb" "$work/unpacked"
-XDG_DATA_HOME="$work/xdg-unpacked" SDL_AUDIODRIVER=dummy "$work/unpacked/usr/bin/zq" \
-    --data "$work/unpacked/usr/share/zq" --headless --frames 45 --screenshot unpacked.png ||
+XDG_DATA_HOME="$work/xdg-unpacked" SDL_AUDIODRIVER=dummy "$work/unpacked/usr/games/zq" \
+    --headless --frames 45 --screenshot unpacked.png ||
     fail "the unpacked game did not run"
 cmp -s unpacked.png "$work/reference/title.png" || fail "the unpacked game shows another title picture"
-echo "install_package: validators pass; install and package hold exactly the release's $(expected_files x | wc -l) files; installed and unpacked games show the build's title; read-only data saves to the player's folder"
+echo "install_package: validators pass; install and package hold exactly the release's" \
+    "$(($(common_files x | wc -l) + $(expected_files x | wc -l))) files; licences present;" \
+    "lintian clean; installed and unpacked games show the build's title; read-only data saves" \
+    "to the player's folder"
