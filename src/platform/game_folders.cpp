@@ -48,6 +48,11 @@ std::vector<std::string> InstalledDataFolders() {
     std::vector<std::string> folders;
     const std::string program = ProgramFolderTidied();
     if (!program.empty()) folders.push_back(Tidy(fs::path(program) / ZQ_DATA_FROM_PROGRAM));
+#ifdef _WIN32
+    // A Windows release is one folder, the program beside its data: that folder is the
+    // installation, and the player's progress goes to their own folder (%APPDATA%\zq).
+    if (!program.empty()) folders.push_back(program);
+#endif
     folders.push_back(Tidy(ZQ_INSTALLED_DATA_DIR));
     return folders;
 }
