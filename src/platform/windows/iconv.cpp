@@ -2,14 +2,14 @@
 // pages and CP1252 and by hand for the Unicode forms. Input that is not valid in its character
 // set, or a character the target cannot hold, fails the conversion (EILSEQ) rather than being
 // replaced, as the C library's converter on the desktop does.
+#include "iconv.h"
+
 #include <windows.h>
 
 #include <cerrno>
 #include <cstdint>
 #include <cstring>
 #include <string>
-
-#include "iconv.h"
 
 struct ZqCharsetConverter {
     int to;
@@ -25,8 +25,8 @@ int CodePageNamed(const char* name) {
     static const struct {
         const char* name;
         int codePage;
-    } names[] = {{"CP932", 932},       {"GBK", 936},          {"UHC", 949},
-                 {"BIG5", 950},        {"CP1252", 1252},      {"UTF-8", CP_UTF8},
+    } names[] = {{"CP932", 932},        {"GBK", 936},          {"UHC", 949},
+                 {"BIG5", 950},         {"CP1252", 1252},      {"UTF-8", CP_UTF8},
                  {"UTF-16LE", Utf16Le}, {"UTF-16BE", Utf16Be}, {"UTF-32LE", Utf32Le},
                  {"UTF-32BE", Utf32Be}};
     for (const auto& n : names) {
@@ -51,7 +51,8 @@ bool ToUtf16(int codePage, const std::string& in, std::wstring* out) {
         // Unpaired surrogates are not characters.
         return WideCharToMultiByte(CP_UTF8, WC_ERR_INVALID_CHARS, out->data(),
                                    static_cast<int>(out->size()), nullptr, 0, nullptr,
-                                   nullptr) > 0 || out->empty();
+                                   nullptr) > 0 ||
+               out->empty();
     }
     if (codePage == Utf32Le || codePage == Utf32Be) {
         if (in.size() % 4 != 0) return false;
@@ -81,7 +82,8 @@ bool ToUtf16(int codePage, const std::string& in, std::wstring* out) {
     const int n = MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in.data(), size, nullptr, 0);
     if (n <= 0) return false;
     out->resize(static_cast<size_t>(n));
-    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in.data(), size, out->data(), n) == n;
+    return MultiByteToWideChar(codePage, MB_ERR_INVALID_CHARS, in.data(), size, out->data(), n) ==
+           n;
 }
 
 bool FromUtf16(int codePage, const std::wstring& in, std::string* out) {
@@ -123,7 +125,8 @@ bool FromUtf16(int codePage, const std::wstring& in, std::string* out) {
     if (n <= 0 || replaced) return false;
     out->resize(static_cast<size_t>(n));
     return WideCharToMultiByte(codePage, WC_NO_BEST_FIT_CHARS, in.data(), size, out->data(), n,
-                               nullptr, &replaced) == n && !replaced;
+                               nullptr, &replaced) == n &&
+           !replaced;
 }
 
 }  // namespace
@@ -137,8 +140,7 @@ extern "C" iconv_t iconv_open(const char* to, const char* from) {
     return new ZqCharsetConverter{toPage, fromPage};
 }
 
-extern "C" size_t iconv(iconv_t converter, char** in, size_t* inLeft, char** out,
-                        size_t* outLeft) {
+extern "C" size_t iconv(iconv_t converter, char** in, size_t* inLeft, char** out, size_t* outLeft) {
     if (in == nullptr || *in == nullptr) return 0;  // a reset: the converter keeps no state
     std::wstring wide;
     std::string result;

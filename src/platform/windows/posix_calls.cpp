@@ -1,8 +1,8 @@
 // pread for Windows: a read at an offset through the descriptor's own handle. (The file position
 // moves, unlike POSIX pread's; the game's readers never use it, they always read at an offset.)
-#include <windows.h>
-
 #include "platform/windows/posix_calls.h"
+
+#include <windows.h>
 
 extern "C" ssize_t pread(int fd, void* buffer, size_t size, off_t offset) {
     const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));

@@ -36,7 +36,9 @@
 extern "C" {
 #endif
 // Files have no owner the C library reports (st_uid is always 0): every file is the player's own.
-static inline int geteuid(void) { return 0; }
+static inline int geteuid(void) {
+    return 0;
+}
 // A read at an offset; ends the same way as POSIX pread (0 at the end, -1 on an error).
 ssize_t pread(int fd, void* buffer, size_t size, off_t offset);
 #ifdef __cplusplus
