@@ -17,8 +17,16 @@ namespace fs = std::filesystem;
 
 std::string assetRoot;
 
+// Windows names folders with either separator; a drive's root ("C:\\") keeps its own.
+bool TrailingSeparator(const std::string& path) {
+#ifdef _WIN32
+    if (path.back() == '\\') return path[path.size() - 2] != ':';
+#endif
+    return path.back() == '/';
+}
+
 std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && path.back() == '/') path.pop_back();
+    while (path.size() > 1 && TrailingSeparator(path)) path.pop_back();
     return path;
 }
 

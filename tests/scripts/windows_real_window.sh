@@ -70,7 +70,8 @@ start_game --frames "$title_passes" --screenshot "$work/windows-title.png"
 sleep 1
 DISPLAY=":$display" import -window "$wid" "$work/window.png" 2>/dev/null || true
 wait_game 60
-[ -n "${ZQ_KEEP_SCREENSHOTS:-}" ] && cp "$work/window.png" "$work/windows-title.png" "$ZQ_KEEP_SCREENSHOTS/"
+# ZQ_KEEP_SCREENSHOTS=FOLDER keeps what the window showed and the game's screenshot, to look at.
+if [ -n "${ZQ_KEEP_SCREENSHOTS:-}" ]; then cp "$work"/*.png "$ZQ_KEEP_SCREENSHOTS/" 2>/dev/null || true; fi
 
 # A tap of Escape ends the game with 0.
 start_game
