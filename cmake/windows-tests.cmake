@@ -38,7 +38,5 @@ set_tests_properties(windows_bad_input PROPERTIES TIMEOUT 600 LABELS windows
 add_test(NAME windows_real_window
          COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/windows_real_window.sh ${ZQ_NATIVE_GAME_DIR}
                  ${ZQ_GAME_DIR} ${ZQ_WINE_PREFIX} ${CMAKE_SOURCE_DIR}/replays)
-# Shown as not run until the Escape tap reaches the window under Wine without a window manager:
-# the window opens and its title is checked, but the tapped game has not ended yet.
 set_tests_properties(windows_real_window PROPERTIES TIMEOUT 600 LABELS windows
-                     FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK display DISABLED TRUE)
+                     FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK display)

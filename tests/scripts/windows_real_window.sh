@@ -12,15 +12,17 @@ prefix=$3
 replays=$(cd "$4" && pwd)
 wine_run="$(cd "$(dirname "$0")/../../scripts" && pwd)/wine-run"
 
-for tool in Xvfb xdotool compare; do
+for tool in Xvfb openbox xdotool compare; do
     command -v "$tool" >/dev/null || { echo "windows_real_window: $tool is missing"; exit 1; }
 done
 
 work=$(mktemp -d)
 xvfb_pid=""
 zq_pid=""
+openbox_pid=""
 cleanup() {
     [ -n "$zq_pid" ] && kill "$zq_pid" 2>/dev/null || true
+    [ -n "$openbox_pid" ] && kill "$openbox_pid" 2>/dev/null || true
     [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null || true
     rm -rf "$work"
 }
@@ -44,6 +46,10 @@ done
 Xvfb ":$display" -screen 0 640x480x24 -nolisten tcp -ardelay 60000 >"$work/xvfb.log" 2>&1 &
 xvfb_pid=$!
 for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X$display" ] && break; sleep 0.05; done
+# Wine's X11 driver takes keys only in a window the window manager has given the focus to.
+DISPLAY=":$display" HOME="$work" openbox --sm-disable >"$work/openbox.log" 2>&1 &
+openbox_pid=$!
+sleep 1
 
 # start_game ARGS...: the game in the window, from the release folder; sets zq_pid and wid.
 start_game() {
@@ -51,7 +57,7 @@ start_game() {
         >"$work/zq.out" 2>"$work/zq.err" &
     zq_pid=$!
     # Wine's start and the first frame's loading of every asset can take seconds when loaded.
-    wid=$(DISPLAY=":$display" timeout 60 xdotool search --sync --name '^Zq' | head -n 1) || {
+    wid=$(DISPLAY=":$display" timeout 60 xdotool search --sync --onlyvisible --name '^Zq' | head -n 1) || {
         echo "windows_real_window: the window did not appear"; cat "$work/zq.err"; exit 1; }
 }
 # wait_game SECONDS: the game's exit code, once it has ended.
@@ -80,7 +86,7 @@ for _ in $(seq 200); do
     sleep 0.1
 done
 sleep 1
-DISPLAY=":$display" xdotool windowfocus --sync "$wid" 2>/dev/null || true
+DISPLAY=":$display" xdotool windowactivate --sync "$wid" 2>/dev/null || DISPLAY=":$display" xdotool windowfocus --sync "$wid" 2>/dev/null || true
 DISPLAY=":$display" xdotool keydown Escape
 sleep 0.3
 DISPLAY=":$display" xdotool keyup Escape || true
