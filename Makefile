@@ -8,7 +8,8 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
-        fuzz hostile soak replays clean web web-deps web-configure web-node web-serve release
+        fuzz hostile soak replays clean web web-deps web-configure web-node web-serve \
+        windows windows-deps test-windows release
 
 all: build
 
@@ -37,6 +38,8 @@ test: deps
 	$(MAKE) test-release CMAKE_FLAGS="-DZQ_WERROR=ON $(CMAKE_FLAGS)"
 	$(MAKE) test-web CMAKE_FLAGS="-DZQ_WERROR=ON $(CMAKE_FLAGS)" WEB_CMAKE_FLAGS="-DZQ_WERROR=ON"
 	$(MAKE) test-sanitized
+	if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then \
+	    $(MAKE) test-windows WINDOWS_CMAKE_FLAGS="-DZQ_WERROR=ON"; fi
 
 test-release: build
 	ctest --test-dir $(BUILD) --output-on-failure -j $(JOBS)
@@ -117,6 +120,26 @@ test-web: web
 web-serve: web
 	scripts/web-serve $(WEB_BUILD)/site $(WEB_PORT)
 
+# The Windows release: the game cross-built with mingw-w64, with SDL2, SDL2_mixer (WAV), libpng,
+# zlib and libmd from Debian's source packages (scripts/build-windows-deps, built once into
+# $(WINDOWS_BUILD)/deps and kept for other clones in ~/.cache/zq), and the native build's archives:
+# $(WINDOWS_BUILD)/zq-VERSION-windows-x64.zip.
+WINDOWS_BUILD := build-windows
+WINDOWS_CMAKE_FLAGS ?=
+
+windows-deps: deps
+	scripts/build-windows-deps $(WINDOWS_BUILD)/deps
+
+windows: build windows-deps
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_TOOLCHAIN_FILE=cmake/windows-toolchain.cmake \
+	    -DCMAKE_BUILD_TYPE=Release -DZQ_NATIVE_GAME_DIR=$(CURDIR)/$(BUILD)/game $(WINDOWS_CMAKE_FLAGS)
+	cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+# The zip's DLLs, and under Wine every recorded run against the native program, the bad-input
+# cases and the real window.
+test-windows: windows
+	ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
 # Every artefact of the version (set once, in project() of CMakeLists.txt) in
 # $(BUILD)/release/VERSION/: the Debian package, the Windows zip, the page as a tarball, the source
 # (git archive of the checked-out commit) and SHA256SUMS over them (scripts/make-release).
@@ -126,4 +149,4 @@ release: build web windows
 	scripts/make-release $(BUILD) $(WEB_BUILD) build-windows $(VERSION)
 
 clean:
-	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)
+	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WINDOWS_BUILD)

@@ -22,8 +22,8 @@ add_library(PNG::PNG STATIC IMPORTED GLOBAL)
 set_target_properties(PNG::PNG PROPERTIES IMPORTED_LOCATION ${ZQ_WEB_DEPS_DIR}/lib/libpng16.a
                       INTERFACE_INCLUDE_DIRECTORIES ${ZQ_WEB_DEPS_DIR}/include
                       INTERFACE_LINK_LIBRARIES ZLIB::ZLIB)
-add_library(zq_web_sha256 STATIC IMPORTED GLOBAL)
-set_target_properties(zq_web_sha256 PROPERTIES IMPORTED_LOCATION ${ZQ_WEB_DEPS_DIR}/lib/libmd.a
+add_library(zq_libmd_sha256 STATIC IMPORTED GLOBAL)
+set_target_properties(zq_libmd_sha256 PROPERTIES IMPORTED_LOCATION ${ZQ_WEB_DEPS_DIR}/lib/libmd.a
                       INTERFACE_INCLUDE_DIRECTORIES ${ZQ_WEB_DEPS_DIR}/include)
 
 # nlohmann's JSON is headers only: the system's copy, through a folder that holds nothing else, so

@@ -142,7 +142,7 @@ int main(int argc, char** argv) {
     }
     control.beforeTeardown = WriteRunOutputs;
     if (!options.hashTracePath.empty()) {
-        hashTrace = std::fopen(options.hashTracePath.c_str(), "w");
+        hashTrace = std::fopen(options.hashTracePath.c_str(), "wb");
         if (hashTrace == nullptr) {
             OutputFailed("hash trace", options.hashTracePath);
             return ExitOutputFailed;

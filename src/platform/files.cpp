@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "platform/file_replace.h"
 #include "platform/platform.h"
 #include "platform/size_limits.h"
 
@@ -208,7 +209,7 @@ bool WritePlainFileAtomic(const char* path, const void* data, int64_t size) {
     // The data must be on disk before the rename makes it the settings file.
     ok = fsync(fd) == 0 && ok;
     ok = close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path) == 0) return true;
+    if (ok && ReplaceFileWith(temporary, path)) return true;
     unlink(temporary.c_str());
     return false;
 }

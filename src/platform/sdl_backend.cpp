@@ -87,6 +87,9 @@ bool DriverChosenByName() {
 }
 
 bool NoDisplayNamed() {
+#ifdef _WIN32
+    return false;  // Windows has its own display, named by nothing in the environment
+#endif
     const char* x11 = SDL_getenv("DISPLAY");
     const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
     return (x11 == nullptr || x11[0] == '\0') && (wayland == nullptr || wayland[0] == '\0');

@@ -1,0 +1,42 @@
+# The Windows game's proofs (make test-windows): the zip's DLLs, and under Wine, when it is
+# installed, every recorded run against the native program, the bad-input cases and the real
+# window. Wine runs in a prefix of its own under the build folder, made afresh by the first test.
+enable_testing()
+set(ZQ_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
+set(ZQ_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run ${ZQ_WINE_PREFIX})
+
+add_test(NAME windows_only_shipped_dlls
+         COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-windows-dlls ${ZQ_WINDOWS_ZIP})
+set_tests_properties(windows_only_shipped_dlls PROPERTIES LABELS windows)
+
+find_program(ZQ_WINE wine)
+if(NOT ZQ_WINE)
+    message(STATUS "wine not found: the Windows game's tests under Wine are left out")
+    return()
+endif()
+
+add_test(NAME windows_wine_prefix COMMAND ${ZQ_WINE_RUN} --fresh)
+set_tests_properties(windows_wine_prefix PROPERTIES FIXTURES_SETUP wine_prefix LABELS windows
+                     TIMEOUT 300)
+
+file(GLOB ZQ_RECORDED_RUNS CONFIGURE_DEPENDS ${CMAKE_SOURCE_DIR}/replays/*.txt)
+foreach(run ${ZQ_RECORDED_RUNS})
+    get_filename_component(name ${run} NAME_WE)
+    add_test(NAME windows_determinism_${name}
+             COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-determinism ${ZQ_NATIVE_GAME_DIR}
+                     ${run} wine ${ZQ_WINE_RUN} $<TARGET_FILE:zq>)
+    set_tests_properties(windows_determinism_${name} PROPERTIES TIMEOUT 900 LABELS windows
+                         FIXTURES_REQUIRED wine_prefix)
+endforeach()
+
+add_test(NAME windows_bad_input
+         COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-windows-bad-input ${ZQ_NATIVE_GAME_DIR}
+                 ${ZQ_GAME_DIR} ${ZQ_WINE_PREFIX})
+set_tests_properties(windows_bad_input PROPERTIES TIMEOUT 600 LABELS windows
+                     FIXTURES_REQUIRED wine_prefix)
+
+add_test(NAME windows_real_window
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/windows_real_window.sh ${ZQ_NATIVE_GAME_DIR}
+                 ${ZQ_GAME_DIR} ${ZQ_WINE_PREFIX} ${CMAKE_SOURCE_DIR}/replays)
+set_tests_properties(windows_real_window PROPERTIES TIMEOUT 600 LABELS windows
+                     FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK display)
