@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
-        fuzz hostile soak replays clean web web-deps web-configure web-node web-serve
+        fuzz hostile soak replays clean web web-deps web-configure web-node web-serve format
 
 all: build
 
@@ -116,6 +116,12 @@ test-web: web
 
 web-serve: web
 	scripts/web-serve $(WEB_BUILD)/site $(WEB_PORT)
+
+# Rewrites every C and C++ source as the checked-in .clang-format says; make test checks it
+# (scripts/check-format).
+format: deps
+	find src tools tests bench fuzz -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' \
+	    -o -name '*.cpp' \) -print0 | xargs -0 clang-format --style=file -i
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD) $(WEB_BUILD)

@@ -18,7 +18,7 @@
 
 #include "archive/archive_reader.h"
 #include "platform/platform.h"
-#include "platform/size_limits.h"
+#include "base/size_limits.h"
 
 namespace plat {
 
