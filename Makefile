@@ -9,7 +9,7 @@ PREFIX ?= /usr/local
 
 .PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
         fuzz hostile soak replays clean web web-deps web-configure web-node web-serve \
-        windows windows-deps test-windows release
+        windows windows-deps test-windows release format
 
 all: build
 
@@ -147,6 +147,12 @@ VERSION := $(shell awk '/^project/ { for (i = 1; i < NF; i++) if ($$i == "VERSIO
                                        print $$(i + 1) }' CMakeLists.txt)
 release: build web windows
 	scripts/make-release $(BUILD) $(WEB_BUILD) build-windows $(VERSION)
+
+# Rewrites every C and C++ source as the checked-in .clang-format says; make test checks it
+# (scripts/check-format).
+format: deps
+	find src tools tests bench fuzz -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' \
+	    -o -name '*.cpp' \) -print0 | xargs -0 clang-format --style=file -i
 
 clean:
 	rm -rf $(BUILD) $(SAN_BUILD) $(SOAK_BUILD) $(FUZZ_BUILD) $(WEB_BUILD) $(WINDOWS_BUILD)

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/compositor.h"
+#include "compositor/compositor.h"
 #include "platform/platform.h"
 
 namespace {

@@ -34,7 +34,7 @@
 #include "flow/stage_scenes.h"
 #include "frame_game.h"
 #include "frame_replay.h"
-#include "platform/draw_record.h"
+#include "compositor/draw_record.h"
 #include "platform/platform.h"
 #include "world/stage_map.h"
 
@@ -329,7 +329,7 @@ void Frame_Ours(benchmark::State& state) {
     int frame = 0;
     double seconds = 0, start = ThreadSeconds();
     for (auto _ : state) {
-        if (!LoopPass()) {
+        if (!ProgramPass()) {
             state.SkipWithError("a pass of play left the loop");
             return;
         }

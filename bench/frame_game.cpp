@@ -4,7 +4,7 @@
 #include "actors/player.h"
 #include "core/frame_loop.h"
 #include "core/input.h"
-#include "core/save_data.h"
+#include "host/save_data.h"
 #include "core/task.h"
 #include "state/game_state.h"
 #include "flow/scene.h"
@@ -12,7 +12,7 @@
 #include "flow/title.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
+#include "base/replay.h"
 
 namespace framebench {
 
@@ -20,6 +20,10 @@ namespace {
 
 constexpr int kSetupPassLimit = 3000;  // title, intro and wipes take a few hundred passes
 constexpr uint32_t kButton1 = 0x10;
+
+// The game's own loop, kept in play: F2, which no input of ours holds, would end the run rather
+// than return to the title.
+const RunControl benchRun{.onF2 = F2Action::EndRun};
 
 // Input for the next passes: the pad bits for `count` passes, nothing after them.
 void HoldPad(int count, uint32_t pad) {
@@ -32,7 +36,7 @@ template <typename Done>
 bool PassUntil(Done done) {
     HoldPad(0, 0);
     for (int i = 0; i < kSetupPassLimit && !done(); ++i) {
-        if (!LoopPass()) return false;
+        if (!ProgramPass()) return false;
     }
     return done();
 }
@@ -44,20 +48,10 @@ bool InPlay() {
 
 }  // namespace
 
-bool LoopPass() {
-    if (plat::PumpMessages() < 0) return false;
-    if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested || frameLoop.exitCode) {
-        return false;
-    }
-    TaskRingRun();
-    ++frameLoop.passesRun;
-    return !plat::KeyDown(plat::KeyF2);
-}
-
 bool RunPasses(int count, uint32_t pad) {
     HoldPad(count, pad);
     for (int i = 0; i < count; ++i) {
-        if (!LoopPass()) return false;
+        if (!ProgramPass()) return false;
     }
     return true;
 }
@@ -70,9 +64,7 @@ bool StartGame(int stage) {
     SetStartStage(stage);
     plat::SelectBackend(plat::Backend::Headless);
     plat::SeedRandom(kSeed);
-    if (StartUp() != 0) return false;
-    TaskPoolInit(RootStart);
-    plat::SetDrawTarget(plat::BackBuffer);
+    if (!ProgramStart(benchRun)) return false;
     // Button 1 on the title once its fade-in is over starts the game.
     return PassUntil([] {
                return frameLoop.sceneTask && frameLoop.sceneTask->proc == TitleRun &&
@@ -81,11 +73,7 @@ bool StartGame(int stage) {
            RunPasses(1, kButton1) && PassUntil(InPlay);
 }
 
-void EndGame() {
-    Teardown();
-    frameLoop.sceneTask = nullptr;
-    plat::EndPlatform();
-}
+void EndGame() { ProgramEnd(); }
 
 bool RestartPlay() {
     StageReset(0);

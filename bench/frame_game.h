@@ -1,5 +1,6 @@
 // The game run in this process for the frame benchmark, on the headless back end: started as the
-// program starts with --stage, brought into play and put back to the start of play at will.
+// program starts with --stage, brought into play and put back to the start of play at will. Its
+// passes are the program's own (ProgramPass), under a run control that ends the run on F2.
 #pragma once
 
 #include <cstdint>
@@ -8,9 +9,6 @@ namespace framebench {
 
 constexpr uint32_t kSeed = 1;
 
-// One pass of RunProgram's loop; false when the pass would leave the loop or reset the game,
-// which no input of ours asks for.
-bool LoopPass();
 // `count` passes with these pad bits held.
 bool RunPasses(int count, uint32_t pad);
 // Start-up, the title, the stage intro, and play once the opening wipe is gone.

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdlib>
 
-#include "platform/blend.h"
-#include "platform/compositor.h"
+#include "compositor/blend.h"
+#include "compositor/compositor.h"
 #include "platform/platform.h"
 
 namespace framebench {

@@ -10,7 +10,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/draw_record.h"
+#include "compositor/draw_record.h"
 
 namespace framebench {
 

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "platform/compositor.h"
+#include "compositor/compositor.h"
 #include "platform/platform.h"
 #include "platform/png_codec.h"
 

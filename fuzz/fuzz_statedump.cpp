@@ -12,7 +12,7 @@
 #include "actors/anim_set.h"
 #include "core/state_dump.h"
 #include "flow/game_state_dump.h"
-#include "platform/text_escape.h"
+#include "base/text_escape.h"
 #include "state/game_state.h"
 
 namespace {

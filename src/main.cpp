@@ -1,22 +1,23 @@
 // Program entry: read the options, set up the platform's back end, input and seed, and run.
-#include <chrono>
 #include <cinttypes>
 #include <cstdio>
 #include <string>
 
 #include "core/frame_loop.h"
-#include "core/game_files.h"
-#include "core/options.h"
+#include "host/game_files.h"
+#include "host/options.h"
 #include "core/state_dump.h"
 #include "core/task_names.h"
 #include "flow/game_hooks_install.h"
 #include "state/game_state.h"
 #include "flow/game_state_hash.h"
 #include "flow/scene.h"
+#include "platform/line_file.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
-#include "platform/size_limits.h"
-#include "platform/text_escape.h"
+#include "platform/stopwatch.h"
+#include "base/replay.h"
+#include "base/size_limits.h"
+#include "base/text_escape.h"
 
 namespace {
 
@@ -25,8 +26,8 @@ constexpr int ExitBadInput = 2;       // a bad option or replay: nothing was run
 constexpr int ExitOutputFailed = 3;   // the run finished but an output file could not be written
 
 RunOptions options;
-std::FILE* hashTrace = nullptr;
-std::chrono::steady_clock::time_point runStarted;
+plat::LineFile hashTrace;
+plat::Stopwatch runTime;
 // Outlives main: in a web page the browser runs the passes after main has returned to it.
 RunControl control;
 bool outputFailed = false;
@@ -44,7 +45,7 @@ void OutputFailed(const char* what, const std::string& path) {
 // The scene and stage after the digest make a trace readable where two runs part.
 void WriteHashLine() {
     const char* scene = frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
-    std::fprintf(hashTrace, "%" PRId64 " %016" PRIx64 " %s %d\n", frameLoop.passesRun,
+    hashTrace.Print("%" PRId64 " %016" PRIx64 " %s %d\n", frameLoop.passesRun,
                  GameStateHash(), scene, game.stage);
 }
 
@@ -66,12 +67,8 @@ void WriteRunOutputs() {
 // After teardown. In a web page the browser drives the loop and main has long returned to it, so
 // the end of a run is reported here rather than after RunProgram.
 void FinishRun(int result) {
-    const double seconds =
-        std::chrono::duration<double>(std::chrono::steady_clock::now() - runStarted).count();
-    if (hashTrace != nullptr && std::fclose(hashTrace) != 0) {
-        OutputFailed("hash trace", options.hashTracePath);
-    }
-    hashTrace = nullptr;
+    const double seconds = runTime.Seconds();
+    if (!hashTrace.Close()) OutputFailed("hash trace", options.hashTracePath);
     if (options.timedemo && result != -1) {
         // Start-up and teardown are in the time too: they are part of playing the demo.
         const double frames = static_cast<double>(frameLoop.passesRun);
@@ -142,15 +139,14 @@ int main(int argc, char** argv) {
     }
     control.beforeTeardown = WriteRunOutputs;
     if (!options.hashTracePath.empty()) {
-        hashTrace = std::fopen(options.hashTracePath.c_str(), "wb");
-        if (hashTrace == nullptr) {
+        if (!hashTrace.Open(options.hashTracePath)) {
             OutputFailed("hash trace", options.hashTracePath);
             return ExitOutputFailed;
         }
         control.afterPass = WriteHashLine;
     }
     control.afterRun = FinishRun;
-    runStarted = std::chrono::steady_clock::now();
+    runTime.Start();
     const int result = RunProgram(control);
     if (result == -1) return 1;
     // A run whose game ended well but whose outputs are missing has not done what was asked.

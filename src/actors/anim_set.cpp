@@ -29,7 +29,7 @@
 
 #include "state/game_state.h"
 #include "platform/platform.h"
-#include "platform/size_limits.h"
+#include "base/size_limits.h"
 
 namespace {
 

@@ -1,13 +1,8 @@
 #include "archive/archive_keys.h"
 
-#if defined(ZQ_SHA256_LIBMD)
-// The WebAssembly build carries libmd's SHA-256 rather than a whole crypto library.
-#include <sha2.h>
-#else
-#include <openssl/evp.h>
-#endif
-
 #include <cstring>
+
+#include "archive/sha256/sha256.h"
 
 namespace {
 
@@ -33,20 +28,6 @@ uint8_t Transform(uint8_t b, const ByteTransform& t) {
     if (t.swapNibbles) b = static_cast<uint8_t>(b << 4 | b >> 4);
     if (t.rotate != 0) b = static_cast<uint8_t>(b << t.rotate | b >> (8 - t.rotate));
     return static_cast<uint8_t>(b ^ t.mask);
-}
-
-Key32 Sha256(const std::string& bytes) {
-    Key32 digest{};
-#if defined(ZQ_SHA256_LIBMD)
-    SHA2_CTX context;
-    SHA256Init(&context);
-    SHA256Update(&context, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size());
-    SHA256Final(digest.data(), &context);
-#else
-    unsigned int length = 0;
-    EVP_Digest(bytes.data(), bytes.size(), digest.data(), &length, EVP_sha256(), nullptr);
-#endif
-    return digest;
 }
 
 }  // namespace

@@ -1,8 +1,8 @@
 #include "core/frame_loop.h"
 
 #include "core/game_hooks.h"
-#include "core/save_data.h"
-#include "core/settings_choice.h"
+#include "host/save_data.h"
+#include "host/settings_choice.h"
 #include "core/task_names.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
@@ -127,12 +127,14 @@ bool ProgramPass() {
     TaskRingRun();
     ++frameLoop.passesRun;
     // F2 is a level: while it is held the game is reset after every pass.
-    if (plat::KeyDown(plat::KeyF2) && gameHooks.gameReset && frameLoop.sceneTask) {
+    const bool f2Held = plat::KeyDown(plat::KeyF2) != 0;
+    if (f2Held && control.onF2 == F2Action::ResetToTitle && gameHooks.gameReset &&
+        frameLoop.sceneTask) {
         gameHooks.gameReset();
         if (gameHooks.titleEnter) frameLoop.sceneTask->proc = gameHooks.titleEnter;
     }
     if (control.afterPass) control.afterPass();
-    return true;
+    return !(f2Held && control.onF2 == F2Action::EndRun);
 }
 
 int ProgramEnd() {

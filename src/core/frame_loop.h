@@ -30,6 +30,10 @@ constexpr int32_t FrameMilliseconds = 16;
 constexpr const char* WindowCaption = "Zq.\xE4\xBD\x93\xE9\xA8\x93\xE7\x89\x88";  // "Zq.体験版"
 constexpr const char* ArchiveKeyString = ZQ_ARCHIVE_KEY;
 
+// What holding F2 does after a pass: the player's return to the title, or, for a caller that
+// must stay in play (the frame benchmark), the end of the run.
+enum class F2Action { ResetToTitle, EndRun };
+
 // How a run ends besides the player's own way out.
 struct RunControl {
     int64_t maxPasses = -1;          // end after this many passes (-1: no limit)
@@ -39,6 +43,7 @@ struct RunControl {
     // After teardown, with RunProgram's result. Where the browser drives the loop RunProgram
     // does not come back, so whatever follows the run belongs here.
     void (*afterRun)(int result) = nullptr;
+    F2Action onF2 = F2Action::ResetToTitle;
 };
 
 // 0 on success, -1 when the platform or the surface cannot be made.
@@ -51,7 +56,8 @@ int RunProgram(const RunControl& control);
 // Start-up and the task ring's first task; false when start-up failed.
 bool ProgramStart(const RunControl& control);
 // One pass of the main loop; false (without running the ring) when the loop is to end: the pass
-// limit, a closed window, Escape, a quit request or an exit code.
+// limit, a closed window, Escape, a quit request or an exit code; false after the pass when F2
+// is held and the run control ends the run on it.
 bool ProgramPass();
 // The run outputs (beforeTeardown), teardown and the end of the platform; frameLoop.exitCode.
 int ProgramEnd();

@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "core/frame_loop.h"
-#include "core/save_data.h"
+#include "host/save_data.h"
 #include "core/task_names.h"
 #include "platform/platform.h"
 

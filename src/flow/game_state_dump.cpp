@@ -12,7 +12,7 @@
 #include "core/state_dump.h"
 #include "state/game_state.h"
 #include "flow/transition.h"
-#include "platform/text_escape.h"
+#include "base/text_escape.h"
 #include "world/stage_map.h"
 
 using nlohmann::json;

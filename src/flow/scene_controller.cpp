@@ -4,7 +4,7 @@
 #include "actors/stage_spawn.h"
 #include "core/frame_loop.h"
 #include "core/input.h"
-#include "core/save_data.h"
+#include "host/save_data.h"
 #include "core/state_dump.h"
 #include "state/game_state.h"
 #include "flow/hud.h"

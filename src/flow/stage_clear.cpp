@@ -1,7 +1,7 @@
 // The stage-clear results: time bonus, extra life on three clears in a row, the save.
 #include <algorithm>
 
-#include "core/save_data.h"
+#include "host/save_data.h"
 #include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/hud.h"

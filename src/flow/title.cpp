@@ -1,7 +1,7 @@
 #include "flow/title.h"
 
 #include "core/frame_loop.h"
-#include "core/save_data.h"
+#include "host/save_data.h"
 #include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"

@@ -1,5 +1,5 @@
 // Internal to the platform layer: what a back end (real window or headless) provides. The shared
-// front (platform.cpp, input.cpp, sound.cpp, the compositor) does everything else.
+// front (platform.cpp, input.cpp, sound.cpp) and the compositor do everything else.
 #pragma once
 
 #include <cstdint>
@@ -70,16 +70,18 @@ public:
     virtual bool TakeFullScreenSwitch(bool* /*fullScreen*/) { return false; }
 };
 
-// The back end with a window, one per target and linked in by the program: SDL's on the desktop
-// (sdl_backend.cpp), the web page's in a WebAssembly page (web_backend.cpp). A program built
-// without one (the node build) links no_window_backend.cpp, whose window cannot be opened.
+// The plug: defined by the back-end libraries a program links, never by the front. The back end
+// with a window, one per program: SDL's on the desktop (platform/sdl), the web page's in a
+// WebAssembly page (platform/web). A program without one (the node build) links
+// platform/headless's no-window stand-in, whose window cannot be opened.
 std::unique_ptr<Backend> MakeWindowBackend();
+// platform/headless, linked by every program.
 std::unique_ptr<Backend> MakeHeadlessBackend();
-// Defined only in WebAssembly builds (web_backend.cpp).
+// Defined only in the page (platform/web).
 std::unique_ptr<Backend> MakeWebBackend();
 
-// The folder that holds the running program, "" when it cannot be told (sdl_folders.cpp on the
-// desktop, wasm_folders.cpp in WebAssembly builds).
+// The folder that holds the running program, "" when it cannot be told (platform/sdl on the
+// desktop, platform/web's WebAssembly folders in WebAssembly builds).
 std::string ProgramFolder();
 
 // The running back end, or nullptr before InitPlatform and after EndPlatform.

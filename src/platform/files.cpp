@@ -19,7 +19,7 @@
 #include "archive/archive_reader.h"
 #include "platform/file_replace.h"
 #include "platform/platform.h"
-#include "platform/size_limits.h"
+#include "base/size_limits.h"
 
 namespace plat {
 

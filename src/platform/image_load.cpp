@@ -3,11 +3,11 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/compositor.h"
+#include "compositor/compositor.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/png_codec.h"
-#include "platform/size_limits.h"
+#include "base/size_limits.h"
 
 namespace plat {
 namespace {

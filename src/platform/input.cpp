@@ -3,7 +3,7 @@
 #include "platform/backend.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
+#include "base/replay.h"
 
 namespace plat {
 

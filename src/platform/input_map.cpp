@@ -1,36 +1,34 @@
 #include "platform/input_map.h"
 
-#include <SDL.h>
-
 namespace plat {
 
 namespace {
 
 struct KeyBit {
-    SDL_Scancode scancode;
+    Scancode scancode;
     uint32_t bit;
 };
 
 // Cursor keys and the numeric keypad's 8, 2, 4, 6 steer; Z is button 1.
 constexpr KeyBit padKeys[] = {
-    {SDL_SCANCODE_DOWN, PadDown},   {SDL_SCANCODE_KP_2, PadDown},
-    {SDL_SCANCODE_LEFT, PadLeft},   {SDL_SCANCODE_KP_4, PadLeft},
-    {SDL_SCANCODE_RIGHT, PadRight}, {SDL_SCANCODE_KP_6, PadRight},
-    {SDL_SCANCODE_UP, PadUp},       {SDL_SCANCODE_KP_8, PadUp},
-    {SDL_SCANCODE_Z, PadButton1},
+    {ScancodeDown, PadDown},   {ScancodeKeypad2, PadDown},
+    {ScancodeLeft, PadLeft},   {ScancodeKeypad4, PadLeft},
+    {ScancodeRight, PadRight}, {ScancodeKeypad6, PadRight},
+    {ScancodeUp, PadUp},       {ScancodeKeypad8, PadUp},
+    {ScancodeZ, PadButton1},
 };
 
 struct KeyCodeScancode {
     int keyCode;
-    SDL_Scancode scancode;
+    Scancode scancode;
 };
 
 // The game's key codes are the classic keyboard scan codes.
 constexpr KeyCodeScancode keyCodes[] = {
-    {KeyEscape, SDL_SCANCODE_ESCAPE}, {28, SDL_SCANCODE_RETURN}, {44, SDL_SCANCODE_Z},
-    {45, SDL_SCANCODE_X},             {57, SDL_SCANCODE_SPACE},  {59, SDL_SCANCODE_F1},
-    {KeyF2, SDL_SCANCODE_F2},         {200, SDL_SCANCODE_UP},    {203, SDL_SCANCODE_LEFT},
-    {205, SDL_SCANCODE_RIGHT},        {208, SDL_SCANCODE_DOWN},
+    {KeyEscape, ScancodeEscape}, {28, ScancodeReturn}, {44, ScancodeZ},
+    {45, ScancodeX},             {57, ScancodeSpace},  {59, ScancodeF1},
+    {KeyF2, ScancodeF2},         {200, ScancodeUp},    {203, ScancodeLeft},
+    {205, ScancodeRight},        {208, ScancodeDown},
 };
 
 uint32_t AxisBits(int x, int y) {
@@ -78,10 +76,10 @@ uint32_t PadBitsFromController(const ControllerState& state) {
 
 uint32_t PadBitsFromJoystick(const JoystickState& state) {
     uint32_t bits = AxisBits(state.axisX, state.axisY);
-    if (state.hat & SDL_HAT_UP) bits |= PadUp;
-    if (state.hat & SDL_HAT_DOWN) bits |= PadDown;
-    if (state.hat & SDL_HAT_LEFT) bits |= PadLeft;
-    if (state.hat & SDL_HAT_RIGHT) bits |= PadRight;
+    if (state.hat & HatUp) bits |= PadUp;
+    if (state.hat & HatDown) bits |= PadDown;
+    if (state.hat & HatLeft) bits |= PadLeft;
+    if (state.hat & HatRight) bits |= PadRight;
     if (state.button0) bits |= PadButton1;
     return bits;
 }

@@ -1,5 +1,6 @@
 // How keys and controllers become the game's pad bits and key codes. Pure functions over plain
-// numbers (SDL scancodes, button states, axis values), so the mapping can be tested as a table.
+// numbers (scancodes, button states, axis values), so the mapping can be tested as a table and
+// needs no device library.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,32 @@ constexpr uint32_t PadButton1 = 0x10;
 constexpr int KeyEscape = 1;
 constexpr int KeyF2 = 60;
 
+// Key positions as USB keyboard usage numbers, which are also SDL's scancodes (the SDL back end
+// checks that they agree) and what the page translates the browser's key names into.
+enum Scancode : int {
+    ScancodeX = 27,
+    ScancodeZ = 29,
+    ScancodeReturn = 40,
+    ScancodeEscape = 41,
+    ScancodeSpace = 44,
+    ScancodeF1 = 58,
+    ScancodeF2 = 59,
+    ScancodeRight = 79,
+    ScancodeLeft = 80,
+    ScancodeDown = 81,
+    ScancodeUp = 82,
+    ScancodeKeypad2 = 90,
+    ScancodeKeypad4 = 92,
+    ScancodeKeypad6 = 94,
+    ScancodeKeypad8 = 96,
+};
+
+// A joystick hat's bits, as SDL reports them.
+constexpr int HatUp = 0x1;
+constexpr int HatRight = 0x2;
+constexpr int HatDown = 0x4;
+constexpr int HatLeft = 0x8;
+
 // Stick positions within this distance of the centre count as centred.
 constexpr int StickDeadZone = 12000;
 
@@ -24,7 +51,7 @@ constexpr int StickDeadZone = 12000;
 uint32_t PadBitForScancode(int scancode);
 // All pad bits set by a keyboard state array indexed by scancode.
 uint32_t PadBitsFromKeyboard(const uint8_t* keyState, int keyCount);
-// The SDL scancode of a game key code, or -1 for a key the game does not know.
+// The scancode of a game key code, or -1 for a key the game does not know.
 int ScancodeForKeyCode(int keyCode);
 
 // A game controller: d-pad buttons, the south (A) button and the left stick.
@@ -35,7 +62,7 @@ struct ControllerState {
 };
 uint32_t PadBitsFromController(const ControllerState& state);
 
-// A plain joystick: its first hat (SDL hat bits: 1 up, 2 right, 4 down, 8 left), its first two
+// A plain joystick: its first hat (the Hat bits above), its first two
 // axes and its first button.
 struct JoystickState {
     int hat = 0;

@@ -6,7 +6,7 @@
 #include <random>
 
 #include "platform/backend.h"
-#include "platform/compositor.h"
+#include "compositor/compositor.h"
 #include "platform/files.h"
 
 namespace plat {

@@ -5,7 +5,7 @@
 
 #include <png.h>
 
-#include "platform/size_limits.h"
+#include "base/size_limits.h"
 
 #include <algorithm>
 #include <bit>

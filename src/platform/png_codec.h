@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/compositor.h"
+#include "compositor/compositor.h"
 
 namespace plat::detail {
 

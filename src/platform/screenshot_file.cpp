@@ -7,7 +7,7 @@
 #include <ctime>
 
 #include "platform/backend.h"
-#include "platform/compositor.h"
+#include "compositor/compositor.h"
 #include "platform/platform.h"
 
 namespace plat::detail {

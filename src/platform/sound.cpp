@@ -7,7 +7,7 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "platform/size_limits.h"
+#include "base/size_limits.h"
 
 namespace plat {
 

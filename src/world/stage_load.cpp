@@ -8,7 +8,7 @@
 #include "core/frame_loop.h"
 #include "core/task.h"
 #include "platform/platform.h"
-#include "platform/size_limits.h"
+#include "base/size_limits.h"
 #include "state/game_state.h"
 #include "world/stage_map.h"
 

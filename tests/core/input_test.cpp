@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/platform.h"
-#include "platform/replay.h"
+#include "base/replay.h"
 
 namespace {
 

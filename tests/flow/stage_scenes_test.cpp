@@ -6,7 +6,7 @@
 
 #include "actors/player.h"
 #include "core/frame_loop.h"
-#include "core/save_data.h"
+#include "host/save_data.h"
 #include "state/game_state.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"

@@ -13,7 +13,7 @@
 #include <tuple>
 #include <vector>
 
-#include "platform/compositor.h"
+#include "compositor/compositor.h"
 #include "platform/platform.h"
 #include "platform/png_codec.h"
 

@@ -10,23 +10,23 @@
 #include <fstream>
 #include <sstream>
 
+#include "play_folder.h"
+
 namespace fs = std::filesystem;
 
 namespace testsupport {
 
-GameFolder::GameFolder() {
-    std::string pattern = (fs::temp_directory_path() / "zq-test-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+GameFolder::GameFolder() : path_(playfolder::MakeScratchFolder("test")) {
     // The assets are the built ones; everything else in the folder is the test's own.
-    for (const char* folder : {"grp_t", "se_t", "map_t", "adt_t"}) {
-        const fs::path source = fs::path(ZQ_GAME_DIR) / folder;
-        if (fs::exists(source)) fs::create_directory_symlink(source, fs::path(path_) / folder);
+    if (path_.empty()) {
+        ADD_FAILURE() << "cannot make a scratch folder";
+    } else if (!playfolder::LinkEntries(ZQ_GAME_DIR, path_, playfolder::AssetFolders())) {
+        ADD_FAILURE() << "cannot link the built assets into " << path_;
     }
 }
 
 GameFolder::~GameFolder() {
-    std::error_code ignored;
-    fs::remove_all(path_, ignored);
+    if (!path_.empty()) playfolder::RemoveFolder(path_);
 }
 
 void GameFolder::WriteFile(const std::string& name, const std::string& bytes) const {
@@ -62,7 +62,7 @@ void GameFolder::OwnAssetFolder(const std::string& folder) const {
 bool GameFolder::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
 
 void GameFolder::RemoveAssets() const {
-    for (const char* folder : {"grp_t", "se_t", "map_t", "adt_t"}) {
+    for (const std::string& folder : playfolder::AssetFolders()) {
         std::error_code ignored;
         fs::remove(fs::path(path_) / folder, ignored);
     }

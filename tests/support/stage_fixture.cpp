@@ -14,8 +14,9 @@
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
+#include "base/replay.h"
 #include "world/stage_map.h"
+#include "play_folder.h"
 
 namespace fs = std::filesystem;
 
@@ -49,12 +50,10 @@ std::string MapFile(int width, int height, const std::vector<uint8_t>& tiles) {
 
 void StageFixture::SetUp() {
     previousDir_ = fs::current_path().string();
-    std::string pattern = (fs::temp_directory_path() / "zq-stage-XXXXXX").string();
-    folder_ = mkdtemp(pattern.data());
-    for (const char* sub : {"grp_t", "se_t", "adt_t"}) {
-        const fs::path source = fs::path(ZQ_GAME_DIR) / sub;
-        if (fs::exists(source)) fs::create_directory_symlink(source, fs::path(folder_) / sub);
-    }
+    folder_ = playfolder::MakeScratchFolder("stage");
+    ASSERT_FALSE(folder_.empty()) << "cannot make a scratch folder";
+    // The built pictures, sounds and animation sets; the maps are the test's own.
+    ASSERT_TRUE(playfolder::LinkEntries(ZQ_GAME_DIR, folder_, {"grp_t", "se_t", "adt_t"}));
     fs::create_directory(fs::path(folder_) / "map_t");
     fs::current_path(folder_);
 
@@ -79,8 +78,7 @@ void StageFixture::TearDown() {
     GameTeardown();
     plat::EndPlatform();
     fs::current_path(previousDir_);
-    std::error_code ignored;
-    fs::remove_all(folder_, ignored);
+    playfolder::RemoveFolder(folder_);
 }
 
 void StageFixture::LoadTiles(int width, int height, const std::vector<uint8_t>& tiles,

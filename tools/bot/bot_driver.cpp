@@ -23,7 +23,7 @@
 #include "state/game_state.h"
 #include "flow/game_state_hash.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
+#include "base/replay.h"
 #include "world/stage_map.h"
 
 namespace {

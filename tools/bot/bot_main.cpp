@@ -22,7 +22,7 @@
 #include "flow/game_hooks_install.h"
 #include "flow/scene.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
+#include "base/replay.h"
 
 namespace {
 

@@ -20,7 +20,7 @@
 #include "state/game_state.h"
 #include "flow/scene.h"
 #include "platform/platform.h"
-#include "platform/replay.h"
+#include "base/replay.h"
 
 namespace {
 

@@ -1,0 +1,34 @@
+// Command-line options. Without any, the game behaves as it always has: these are additions for
+// testing, recording and measuring.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "host/settings_choice.h"
+
+struct RunOptions {
+    bool headless = false;
+    int64_t frames = -1;  // -1: no limit
+    int32_t stage = 1;    // the stage every new game begins at
+    bool haveSeed = false;
+    uint32_t seed = 0;
+    std::string recordPath;
+    std::string playPath;
+    std::string dumpStatePath;  // "-" for standard output
+    std::string screenshotPath;
+    std::string hashTracePath;  // one line per pass: the pass number and the state's digest
+    bool timedemo = false;      // play playPath headless at full speed and print the figures
+    bool help = false;
+    bool version = false;
+    std::string dataFolder;   // tried first for the assets
+    SettingsChoice settings;  // display settings chosen for this run and stored
+};
+
+enum class OptionsResult { Run, Help, Version, Error };
+
+// On Error, *error is a one-line message naming the option or value.
+OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* options,
+                           std::string* error);
+
+const char* OptionsUsage();

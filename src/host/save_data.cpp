@@ -1,0 +1,59 @@
+#include "host/save_data.h"
+
+#include <cstdio>
+
+#include "platform/platform.h"
+
+SaveData saveData;
+const char* SaveDataPath = "data.dat";
+
+namespace {
+
+// Set when a settings file was there but could not be read: writing then would replace the
+// player's record with defaults, so the game leaves that file alone for the whole run.
+bool keepUnreadableFile = false;
+
+int32_t ReadLittleEndian(const uint8_t* p) {
+    return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
+                                uint32_t{p[3]} << 24);
+}
+
+void WriteLittleEndian(int32_t value, uint8_t* p) {
+    const auto v = static_cast<uint32_t>(value);
+    p[0] = static_cast<uint8_t>(v);
+    p[1] = static_cast<uint8_t>(v >> 8);
+    p[2] = static_cast<uint8_t>(v >> 16);
+    p[3] = static_cast<uint8_t>(v >> 24);
+}
+
+}  // namespace
+
+void SaveDataDecode(const uint8_t* bytes, size_t size, SaveData* data) {
+    int32_t* fields[] = {&data->furthestStage, &data->hiscore, &data->fullScreen,
+                         &data->screenSize, &data->showFps};
+    for (size_t i = 0; i < 5 && (i + 1) * 4 <= size; ++i) *fields[i] = ReadLittleEndian(bytes + i * 4);
+}
+
+void SaveDataEncode(const SaveData& data, uint8_t out[SaveDataFileSize]) {
+    const int32_t fields[] = {data.furthestStage, data.hiscore, data.fullScreen, data.screenSize,
+                              data.showFps};
+    for (size_t i = 0; i < 5; ++i) WriteLittleEndian(fields[i], out + i * 4);
+}
+
+void SaveDataRead() {
+    uint8_t bytes[SaveDataFileSize];
+    const int64_t got = plat::ReadPlainFile(SaveDataPath, bytes, sizeof bytes);
+    keepUnreadableFile = got == plat::PlainFileUnreadable;
+    if (keepUnreadableFile) {
+        std::fprintf(stderr, "zq: %s cannot be read; playing with the default settings, and it "
+                             "will not be written\n", SaveDataPath);
+    }
+    if (got > 0) SaveDataDecode(bytes, static_cast<size_t>(got), &saveData);
+}
+
+void SaveDataWrite() {
+    if (keepUnreadableFile) return;
+    uint8_t bytes[SaveDataFileSize];
+    SaveDataEncode(saveData, bytes);
+    plat::WritePlainFileAtomic(SaveDataPath, bytes, sizeof bytes);
+}

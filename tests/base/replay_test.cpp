@@ -1,0 +1,100 @@
+#include "base/replay.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+TEST(Replay, ParsesStepsCommentsAndBlankLines) {
+    plat::Replay r;
+    std::string error;
+    ASSERT_TRUE(plat::ParseReplay("zq-replay 1\r\n# a comment\nseed 77\n\n120 0\n10 0x14 f2\n1 1F esc f2\n",
+                                  &r, &error))
+        << error;
+    EXPECT_EQ(r.seed, 77u);
+    ASSERT_EQ(r.steps.size(), 3u);
+    EXPECT_EQ(r.steps[0].count, 120u);
+    EXPECT_EQ(r.steps[1].pad, 0x14u);
+    EXPECT_TRUE(r.steps[1].f2);
+    EXPECT_FALSE(r.steps[1].escape);
+    EXPECT_EQ(r.steps[2].pad, 0x1Fu);
+    EXPECT_TRUE(r.steps[2].escape && r.steps[2].f2);
+    // Formatting gives text that parses to the same replay.
+    plat::Replay again;
+    ASSERT_TRUE(plat::ParseReplay(plat::FormatReplay(r), &again, &error)) << error;
+    EXPECT_EQ(plat::FormatReplay(again), plat::FormatReplay(r));
+}
+
+TEST(Replay, RejectsBadLinesNamingTheLine) {
+    struct Case {
+        const char* text;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"", "line 0"},
+        {"zq-replay 2\nseed 1\n", "line 1"},
+        {"zq-replay 1\nseed x\n", "line 2"},
+        {"zq-replay 1\n", "line 1"},
+        {"zq-replay 1\nseed 1\n5\n", "line 3"},
+        {"zq-replay 1\nseed 1\n0 0\n", "line 3"},
+        {"zq-replay 1\nseed 1\n1 0\n2 zz\n", "line 4"},
+        {"zq-replay 1\nseed 1\n2 0 esc esc\n", "line 3"},
+        {"zq-replay 1\nseed 1\n2 0 jump\n", "line 3"},
+        {"zq-replay 1\nseed 1\n2 100000000\n", "line 3"},
+        {"zq-replay 1\nseed 1\n99999999999 0\n", "line 3"},
+    };
+    for (const Case& c : cases) {
+        plat::Replay r;
+        std::string error;
+        EXPECT_FALSE(plat::ParseReplay(c.text, &r, &error)) << c.text;
+        EXPECT_EQ(error.rfind(c.line, 0), 0u) << c.text << " -> " << error;
+    }
+}
+
+// What a replay's errors quote: never more than a short, printable piece of the bad word.
+TEST(Replay, ErrorsQuoteAShortenedEscapedWord) {
+    struct Case {
+        std::string text;
+        std::string expected;
+    };
+    const std::string header = "zq-replay 1\nseed 1\n";
+    const Case cases[] = {
+        {header + std::string(10'000'000, '7') + " 0\n",
+         "line 3: bad count \"" + std::string(40, '7') + "…\""},
+        {header + "1 \x1B[2J\x07\n", "line 3: bad hexadecimal mask \"\\x1B[2J\\x07\""},
+        {header + "1 0 \xFF\xFEjump\n", "line 3: unknown key \"\\xFF\\xFEjump\""},
+        {header + "1 0 é\n", "line 3: unknown key \"é\""},
+    };
+    for (const Case& c : cases) {
+        plat::Replay r;
+        std::string error;
+        EXPECT_FALSE(plat::ParseReplay(c.text, &r, &error));
+        EXPECT_EQ(error, c.expected);
+    }
+}
+
+TEST(Replay, LinesEndAtLfCrlfOrALoneCr) {
+    for (const char* text : {"zq-replay 1\nseed 3\n4 1\n5 2\n", "zq-replay 1\r\nseed 3\r\n4 1\r\n5 2\r\n",
+                             "zq-replay 1\rseed 3\r4 1\r5 2\r", "zq-replay 1\rseed 3\r\n4 1\n5 2"}) {
+        plat::Replay r;
+        std::string error;
+        ASSERT_TRUE(plat::ParseReplay(text, &r, &error)) << error;
+        EXPECT_EQ(r.seed, 3u);
+        ASSERT_EQ(r.steps.size(), 2u);
+        EXPECT_EQ(r.steps[1].count, 5u);
+        EXPECT_EQ(r.steps[1].pad, 2u);
+    }
+    // Line numbers count lone CRs too.
+    plat::Replay r;
+    std::string error;
+    EXPECT_FALSE(plat::ParseReplay("zq-replay 1\rseed 3\r\r4 x\r", &r, &error));
+    EXPECT_EQ(error.rfind("line 4:", 0), 0u) << error;
+}
+
+TEST(Replay, AByteOrderMarkIsNamed) {
+    plat::Replay r;
+    std::string error;
+    EXPECT_FALSE(plat::ParseReplay("\xEF\xBB\xBFzq-replay 1\nseed 1\n1 0\n", &r, &error));
+    EXPECT_EQ(error, "line 1: starts with a UTF-8 byte-order mark; save the replay without one");
+}
+
+}  // namespace

@@ -1,0 +1,107 @@
+#include "host/options.h"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+namespace {
+
+OptionsResult Parse(std::vector<const char*> args, RunOptions* options, std::string* error) {
+    args.insert(args.begin(), "zq");
+    return ParseOptions(static_cast<int>(args.size()), args.data(), options, error);
+}
+
+TEST(Options, AcceptsEveryOption) {
+    RunOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--headless", "--frames", "120", "--seed", "4294967295", "--record", "r.txt",
+                     "--dump-state", "-", "--screenshot", "s.png", "--stage", "15"},
+                    &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_TRUE(o.headless);
+    EXPECT_EQ(o.frames, 120);
+    EXPECT_TRUE(o.haveSeed);
+    EXPECT_EQ(o.seed, 4294967295u);
+    EXPECT_EQ(o.recordPath, "r.txt");
+    EXPECT_EQ(o.dumpStatePath, "-");
+    EXPECT_EQ(o.screenshotPath, "s.png");
+    EXPECT_EQ(o.stage, 15);
+    ASSERT_EQ(Parse({"--timedemo", "run.txt", "--hash-trace", "h.txt"}, &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_TRUE(o.timedemo);
+    EXPECT_TRUE(o.headless);  // a timedemo never opens a window
+    EXPECT_EQ(o.playPath, "run.txt");
+    EXPECT_EQ(o.hashTracePath, "h.txt");
+    EXPECT_EQ(Parse({"--help"}, &o, &error), OptionsResult::Help);
+    EXPECT_EQ(Parse({}, &o, &error), OptionsResult::Run);
+    EXPECT_FALSE(o.headless);
+    EXPECT_EQ(o.frames, -1);
+}
+
+TEST(Options, RejectsBadInputNamingIt) {
+    struct Case {
+        std::vector<const char*> args;
+        const char* mentions;
+    };
+    const Case cases[] = {
+        {{"--bogus"}, "--bogus"},
+        {{"--frames"}, "--frames"},
+        {{"--frames", "-3"}, "-3"},
+        {{"--frames", "12x"}, "12x"},
+        {{"--frames", ""}, "--frames"},
+        {{"--seed", "4294967296"}, "4294967296"},
+        {{"--seed", "-1"}, "-1"},
+        {{"--play", "a", "--seed", "3"}, "--seed"},
+        {{"--dump-state", ""}, "--dump-state"},
+        {{"--stage", "0"}, "\"0\""},
+        {{"--stage", "100"}, "100"},
+        {{"--timedemo", "a.txt", "--play", "b.txt"}, "--timedemo"},
+        {{"--timedemo", "a.txt", "--seed", "3"}, "--seed"},
+        {{"--hash-trace", ""}, "--hash-trace"},
+        {{"--window-size", "800"}, "--window-size"},
+        {{"--window-size", "640px"}, "--window-size"},
+        {{"--window-size"}, "--window-size"},
+        {{"--display", "-1"}, "--display"},
+        {{"--display", "64"}, "--display"},
+        {{"--display", "two"}, "--display"},
+        {{"--data"}, "--data"},
+        {{"--data", ""}, "--data"},
+    };
+    for (const Case& c : cases) {
+        RunOptions o;
+        std::string error;
+        EXPECT_EQ(Parse(c.args, &o, &error), OptionsResult::Error) << c.mentions;
+        EXPECT_NE(error.find(c.mentions), std::string::npos) << error;
+        EXPECT_EQ(error.find('\n'), std::string::npos) << error;
+    }
+}
+
+TEST(Options, DisplaySettingsAreCollectedAndTheLastWordWins) {
+    RunOptions o;
+    std::string error;
+    ASSERT_EQ(Parse({"--fullscreen", "--window-size", "1280", "--show-fps", "--display", "1",
+                     "--data", "/opt/zq"},
+                    &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_EQ(o.settings.fullScreen, FullScreenChoice::FullScreen);
+    EXPECT_EQ(o.settings.windowWidth, 1280);
+    EXPECT_EQ(o.settings.fps, FpsChoice::Show);
+    EXPECT_EQ(o.settings.display, 1);
+    EXPECT_EQ(o.dataFolder, "/opt/zq");
+    EXPECT_TRUE(o.settings.ChangesSaveData());
+
+    ASSERT_EQ(Parse({"--fullscreen", "--windowed", "--show-fps", "--hide-fps"}, &o, &error),
+              OptionsResult::Run);
+    EXPECT_EQ(o.settings.fullScreen, FullScreenChoice::Windowed);
+    EXPECT_EQ(o.settings.fps, FpsChoice::Hide);
+
+    // The display is for this run only: it alone does not touch data.dat.
+    ASSERT_EQ(Parse({"--display", "0"}, &o, &error), OptionsResult::Run);
+    EXPECT_FALSE(o.settings.ChangesSaveData());
+    EXPECT_EQ(Parse({"--version"}, &o, &error), OptionsResult::Version);
+}
+
+}  // namespace
