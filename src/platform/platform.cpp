@@ -51,10 +51,12 @@ void SetWindowIcon(int resourceId) { windowConfig.iconResource = resourceId; }
 
 int InitPlatform() {
     if (active) return 0;
-    std::unique_ptr<detail::Backend> backend = selectedBackend == Backend::Headless
-                                                   ? detail::MakeHeadlessBackend()
-                                                   : detail::MakeWindowBackend();
+    const bool headless =
+        selectedBackend == Backend::Headless || selectedBackend == Backend::RulesOnly;
+    std::unique_ptr<detail::Backend> backend =
+        headless ? detail::MakeHeadlessBackend() : detail::MakeWindowBackend();
     if (backend->Init(windowConfig) != 0) return -1;
+    detail::SetDrawingOff(selectedBackend == Backend::RulesOnly);
     active = std::move(backend);
     passNumber = 0;
     detail::InputReset();
