@@ -112,7 +112,13 @@ TEST_P(RecordedRun, EndsWhereItWasRecorded) {
     ASSERT_EQ(rulesOnly.exitCode, 0) << rulesOnly.err;
     EXPECT_TRUE(rulesOnlyFolder.ReadFile("trace.txt") == folder.ReadFile("trace.txt"))
         << GetParam() << ": the rules-only run's hash trace differs from the headless run's";
-    EXPECT_EQ(rulesOnlyFolder.ReadFile("dump.json"), folder.ReadFile("dump.json")) << GetParam();
+    // Everything but the path of each folder's own save.
+    json rulesOnlyDump = json::parse(rulesOnlyFolder.ReadFile("dump.json"), nullptr, false);
+    json headlessDump = json::parse(folder.ReadFile("dump.json"), nullptr, false);
+    rulesOnlyDump.erase("saveDataFile");
+    headlessDump.erase("saveDataFile");
+    EXPECT_TRUE(rulesOnlyDump == headlessDump)
+        << GetParam() << ": the rules-only run's state dump differs from the headless run's";
 
     // A whole run shows the ending at the pass it says.
     if (expect.contains("endingPass")) {
