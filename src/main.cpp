@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 
+#include "base/rules_version.h"
 #include "core/frame_loop.h"
 #include "host/game_files.h"
 #include "host/options.h"
@@ -18,12 +19,15 @@
 #include "base/replay.h"
 #include "base/size_limits.h"
 #include "base/text_escape.h"
+#include "verify/run_verdict.h"
+#include "verify/verdict_json.h"
 
 namespace {
 
 // How the program ends, besides the game's own 0 and the 1 of a start-up or stage failure.
 constexpr int ExitBadInput = 2;       // a bad option or replay: nothing was run
 constexpr int ExitOutputFailed = 3;   // the run finished but an output file could not be written
+constexpr int ExitRunRejected = 4;    // --verify: the verdict was given, and it is a rejection
 
 RunOptions options;
 plat::LineFile hashTrace;
@@ -77,6 +81,19 @@ void FinishRun(int result) {
     }
 }
 
+// --verify: the run judged as the score board judges it, in this process of its own.
+int VerifyReplayFile() {
+    std::string text;
+    if (!plat::ReadWholePlainFile(options.verifyPath, &text, plat::MaxReplayFileBytes)) {
+        std::fprintf(stderr, "zq: cannot read the replay %s\n", Shown(options.verifyPath).c_str());
+        return ExitBadInput;
+    }
+    const verify::RunVerdict verdict = verify::VerifyReplay(text, options.dataFolder);
+    std::printf("%s\n", verify::VerdictJsonLine(verdict).c_str());
+    if (std::fflush(stdout) != 0) return ExitOutputFailed;
+    return verdict.status == verify::RunVerdict::Status::Verified ? 0 : ExitRunRejected;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -96,6 +113,8 @@ int main(int argc, char** argv) {
         case OptionsResult::Run:
             break;
     }
+
+    if (!options.verifyPath.empty()) return VerifyReplayFile();
 
     // A window with nothing to draw helps no one; a headless run without data may still run
     // (tests and tools), drawing nothing, as a missing asset does.
@@ -119,6 +138,11 @@ int main(int argc, char** argv) {
             std::fprintf(stderr, "zq: %s: %s\n", Shown(options.playPath).c_str(), error.c_str());
             return ExitBadInput;
         }
+        if (replay.rules != base::RulesVersion) {
+            std::fprintf(stderr, "zq: %s: recorded under rules %d; this game plays rules %d\n",
+                         Shown(options.playPath).c_str(), replay.rules, base::RulesVersion);
+            return ExitBadInput;
+        }
         seed = replay.seed;
         plat::PlayReplay(replay);
     }
@@ -129,7 +153,9 @@ int main(int argc, char** argv) {
     plat::SetSoundLogging(!options.dumpStatePath.empty());
     plat::SeedRandom(seed);
     if (!options.recordPath.empty()) plat::StartRecording(seed);
-    plat::SelectBackend(options.headless ? plat::Backend::Headless : plat::Backend::Sdl);
+    plat::SelectBackend(options.rulesOnly  ? plat::Backend::RulesOnly
+                        : options.headless ? plat::Backend::Headless
+                                           : plat::Backend::Sdl);
 
     InstallGameHooks();
     SetStartStage(options.stage);

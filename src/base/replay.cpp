@@ -41,6 +41,7 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
     Replay out;
     bool sawMagic = false;
     bool sawSeed = false;
+    bool headerDone = false;  // the optional rules line may only follow the seed
     size_t lineNumber = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& why) {
@@ -74,6 +75,15 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
             sawSeed = true;
             continue;
         }
+        if (!headerDone) {
+            headerDone = true;
+            if (words[0] == "rules") {
+                if (words.size() != 2 || !ParseNumber(words[1], 10, &out.rules) || out.rules < 1) {
+                    return fail("expected \"rules N\" with N from 1 to 2147483647");
+                }
+                continue;
+            }
+        }
         ReplayStep step;
         if (words.size() < 2 || words.size() > 4) return fail("expected \"COUNT MASK [esc] [f2]\"");
         if (!ParseNumber(words[0], 10, &step.count) || step.count == 0) {
@@ -105,7 +115,7 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
 
 std::string FormatReplay(const Replay& replay) {
     std::ostringstream out;
-    out << Magic << "\nseed " << replay.seed << "\n";
+    out << Magic << "\nseed " << replay.seed << "\nrules " << replay.rules << "\n";
     for (const ReplayStep& step : replay.steps) {
         out << step.count << ' ' << std::hex << step.pad << std::dec;
         if (step.escape) out << " esc";

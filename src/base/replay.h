@@ -2,6 +2,7 @@
 //
 //   zq-replay 1
 //   seed 12345
+//   rules 1            <- the rules it was recorded under; without the line, rules 1
 //   # comment lines and blank lines are ignored
 //   120 0              <- for 120 passes the pad mask is 0x0 and no key is down
 //   10 14 f2           <- for 10 passes the mask is 0x14 (right + button 1) and F2 is down
@@ -15,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rules_version.h"
+
 namespace plat {
 
 struct ReplayStep {
@@ -26,6 +29,7 @@ struct ReplayStep {
 
 struct Replay {
     uint32_t seed = 0;
+    int rules = base::RulesOfUnmarkedReplay;
     std::vector<ReplayStep> steps;
 };
 
@@ -35,7 +39,7 @@ std::string FormatReplay(const Replay& replay);
 
 // From the next pass on, input comes from the replay instead of the devices.
 void PlayReplay(const Replay& replay);
-// From the next pass on, every pass's input is recorded.
+// From the next pass on, every pass's input is recorded, under this build's rules.
 void StartRecording(uint32_t seed);
 // What has been recorded so far.
 const Replay& RecordedReplay();

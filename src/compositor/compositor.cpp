@@ -135,6 +135,10 @@ int ImageAdd(Image image) {
 
 int64_t ImagePixelsHeld() { return pixelsHeld; }
 
+bool drawingOff = false;
+
+void SetDrawingOff(bool off) { drawingOff = off; }
+
 Image* ImageGet(int handle) {
     if (handle < 0 || static_cast<size_t>(handle) >= images.size()) return nullptr;
     return images[static_cast<size_t>(handle)].get();
@@ -158,6 +162,7 @@ void ImagesReleaseAll() {
     pixelsHeld = 0;
     state = DrawState{};
     backBuffer = BackBufferBlit{};
+    drawingOff = false;
 }
 
 const BackBufferBlit& BackBufferContent() {
@@ -182,6 +187,7 @@ int SetDrawTarget(int image) {
 
 void ClearDrawTarget() {
     if (detail::drawRecorder) detail::Record({.kind = DrawKind::Clear});
+    if (detail::drawingOff) return;
     if (detail::state.target == BackBuffer) {
         detail::backBuffer.image = NoImage;
         return;
@@ -204,6 +210,7 @@ void DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, in
                         .srcY = srcY, .width = width, .height = height,
                         .transparent = transparent != 0, .flipX = flipX != 0, .flipY = flipY != 0});
     }
+    if (detail::drawingOff) return;
     const Image* source = ImageGet(image);
     Image* target = detail::TargetImage();
     if (!source || !target || width <= 0 || height <= 0) return;
@@ -234,6 +241,7 @@ void DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transpare
         detail::Record({.kind = DrawKind::Stretched, .image = image, .x = x1, .y = y1,
                         .x2 = x2, .y2 = y2, .transparent = transparent != 0});
     }
+    if (detail::drawingOff) return;
     const Image* source = ImageGet(image);
     if (!source || x2 <= x1 || y2 <= y1) return;
     if (detail::state.target == BackBuffer) {
@@ -285,6 +293,7 @@ void DrawBox(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
         detail::Record({.kind = DrawKind::Box, .x = x1, .y = y1, .x2 = x2, .y2 = y2,
                         .filled = filled != 0, .colour = colour});
     }
+    if (detail::drawingOff) return;
     Image* target = detail::TargetImage();
     if (!target || x2 <= x1 || y2 <= y1) return;
     if (filled) {

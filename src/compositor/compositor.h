@@ -29,6 +29,12 @@ Image* ImageGet(int handle);
 // Forgets every image and resets the draw state (target, blend mode, brightness, colour key).
 void ImagesReleaseAll();
 
+// While on, the drawing operations change no pixel and no draw state beyond the target: the game
+// still makes every call and is given every answer it would be (a rules-only run). Off at start
+// and again after ImagesReleaseAll.
+void SetDrawingOff(bool off);
+extern bool drawingOff;
+
 // What the back buffer holds: the image last drawn stretched onto it and where, so that a back
 // end can present it by scaling on the graphics device instead of in software. image is -1 after
 // a clear of the back buffer.

@@ -21,6 +21,7 @@ bool ParseWhole(std::string_view text, T* value) {
 const char* OptionsUsage() {
     return "usage: zq [options]\n"
            "  --headless          no window, no sound device; a virtual 16 ms clock\n"
+           "  --rules-only        headless and drawing nothing: the rules alone, at full speed\n"
            "  --frames N          end after N passes of the main loop\n"
            "  --seed N            seed of the random generator (0..4294967295)\n"
            "  --stage N           every new game begins at stage N (1..99) instead of 1\n"
@@ -32,6 +33,8 @@ const char* OptionsUsage() {
            "  --timedemo FILE     play a replay headless as fast as possible; print frames,\n"
            "                      seconds and frames per second\n"
            "  --data DIR          look for the game's data in DIR first\n"
+           "  --verify FILE       judge a replay's first game as the score board does and print\n"
+           "                      the verdict as one JSON line (only --data goes with it)\n"
            "\n"
            "Display settings, stored in data.dat for this and later runs:\n"
            "  --fullscreen        full screen (Alt+Enter switches while playing)\n"
@@ -49,13 +52,15 @@ const char* OptionsUsage() {
            "  1  the game could not start (no window, no display) or refused a stage\n"
            "  2  a bad option or replay: nothing was run\n"
            "  3  the run ended but --record, --dump-state, --screenshot or --hash-trace\n"
-           "     could not be written\n";
+           "     could not be written\n"
+           "  4  --verify: the run was rejected (the verdict says why)\n";
 }
 
 OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* options,
                            std::string* error) {
     RunOptions out;
     std::string timedemoPath;
+    bool optionBesideVerify = false;  // one that would change a run, which a verdict must not
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view* v) {
@@ -71,8 +76,14 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             return OptionsResult::Error;
         };
         std::string_view v;
+        if (arg != "--verify" && arg != "--data" && arg != "--help" && arg != "-h" &&
+            arg != "--version") {
+            optionBesideVerify = true;
+        }
         if (arg == "--headless") {
             out.headless = true;
+        } else if (arg == "--rules-only") {
+            out.rulesOnly = true;
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
         } else if (arg == "--version") {
@@ -110,7 +121,8 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             if (!ParseWhole(v, &out.seed)) return badValue(v);
             out.haveSeed = true;
         } else if (arg == "--record" || arg == "--play" || arg == "--dump-state" ||
-                   arg == "--screenshot" || arg == "--hash-trace" || arg == "--timedemo") {
+                   arg == "--screenshot" || arg == "--hash-trace" || arg == "--timedemo" ||
+                   arg == "--verify") {
             if (!value(&v)) return OptionsResult::Error;
             if (v.empty()) return badValue(v);
             if (arg == "--timedemo") out.timedemo = true;
@@ -119,6 +131,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
                                   : arg == "--timedemo"   ? timedemoPath
                                   : arg == "--dump-state" ? out.dumpStatePath
                                   : arg == "--hash-trace" ? out.hashTracePath
+                                  : arg == "--verify"     ? out.verifyPath
                                                           : out.screenshotPath;
             target = v;
         } else {
@@ -133,6 +146,20 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
         }
         out.playPath = timedemoPath;
         out.headless = true;
+    }
+    if (out.rulesOnly) {
+        if (!out.screenshotPath.empty()) {
+            *error = "zq: --screenshot cannot be combined with --rules-only (nothing is drawn)";
+            return OptionsResult::Error;
+        }
+        out.headless = true;
+    }
+    if (!out.verifyPath.empty()) {
+        // A verdict depends on the replay and the game's data alone.
+        if (optionBesideVerify) {
+            *error = "zq: --verify takes no other option than --data";
+            return OptionsResult::Error;
+        }
     }
     if (out.haveSeed && !out.playPath.empty()) {
         *error = "zq: --seed cannot be combined with --play (the replay holds its seed)";

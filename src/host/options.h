@@ -9,6 +9,7 @@
 
 struct RunOptions {
     bool headless = false;
+    bool rulesOnly = false;  // headless, and nothing is drawn: the rules alone
     int64_t frames = -1;  // -1: no limit
     int32_t stage = 1;    // the stage every new game begins at
     bool haveSeed = false;
@@ -19,6 +20,7 @@ struct RunOptions {
     std::string screenshotPath;
     std::string hashTracePath;  // one line per pass: the pass number and the state's digest
     bool timedemo = false;      // play playPath headless at full speed and print the figures
+    std::string verifyPath;     // judge this replay as the score board does, and print the verdict
     bool help = false;
     bool version = false;
     std::string dataFolder;   // tried first for the assets

@@ -12,6 +12,8 @@ namespace {
 // Set when a settings file was there but could not be read: writing then would replace the
 // player's record with defaults, so the game leaves that file alone for the whole run.
 bool keepUnreadableFile = false;
+// Set by SaveDataKeepInMemory.
+bool inMemoryOnly = false;
 
 int32_t ReadLittleEndian(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
@@ -41,6 +43,7 @@ void SaveDataEncode(const SaveData& data, uint8_t out[SaveDataFileSize]) {
 }
 
 void SaveDataRead() {
+    if (inMemoryOnly) return;
     uint8_t bytes[SaveDataFileSize];
     const int64_t got = plat::ReadPlainFile(SaveDataPath, bytes, sizeof bytes);
     keepUnreadableFile = got == plat::PlainFileUnreadable;
@@ -52,8 +55,13 @@ void SaveDataRead() {
 }
 
 void SaveDataWrite() {
-    if (keepUnreadableFile) return;
+    if (keepUnreadableFile || inMemoryOnly) return;
     uint8_t bytes[SaveDataFileSize];
     SaveDataEncode(saveData, bytes);
     plat::WritePlainFileAtomic(SaveDataPath, bytes, sizeof bytes);
+}
+
+void SaveDataKeepInMemory() {
+    inMemoryOnly = true;
+    saveData = SaveData{};
 }

@@ -34,3 +34,7 @@ void SaveDataRead();
 // never leaves a damaged file. A failed save is silent and the old file stays; nothing is written
 // when the file could not be read at start-up.
 void SaveDataWrite();
+// From now on the save data lives in memory only, starting from zero: no file is read or written.
+// A run being verified must neither see nor change a player's progress, and nothing in data.dat
+// bears on the rules.
+void SaveDataKeepInMemory();

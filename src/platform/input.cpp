@@ -72,6 +72,7 @@ void PlayReplay(const Replay& replay) {
 void StartRecording(uint32_t seed) {
     recorded = Replay{};
     recorded.seed = seed;
+    recorded.rules = base::RulesVersion;
     recording = true;
 }
 

@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "compositor/compositor.h"
 #include "platform/files.h"
+#include "platform/rules_only.h"
 
 namespace plat {
 
@@ -37,6 +38,7 @@ int64_t CurrentPass() { return passNumber; }
 
 void SelectBackend(Backend backend) { selectedBackend = backend; }
 Backend CurrentBackend() { return selectedBackend; }
+bool RulesOnly() { return detail::drawingOff; }
 
 void SetLogOutput(int enabled) { windowConfig.log = enabled != 0; }
 void SelectDisplay(int display) { windowConfig.display = display; }
@@ -51,10 +53,12 @@ void SetWindowIcon(int resourceId) { windowConfig.iconResource = resourceId; }
 
 int InitPlatform() {
     if (active) return 0;
-    std::unique_ptr<detail::Backend> backend = selectedBackend == Backend::Headless
-                                                   ? detail::MakeHeadlessBackend()
-                                                   : detail::MakeWindowBackend();
+    const bool headless =
+        selectedBackend == Backend::Headless || selectedBackend == Backend::RulesOnly;
+    std::unique_ptr<detail::Backend> backend =
+        headless ? detail::MakeHeadlessBackend() : detail::MakeWindowBackend();
     if (backend->Init(windowConfig) != 0) return -1;
+    detail::SetDrawingOff(selectedBackend == Backend::RulesOnly);
     active = std::move(backend);
     passNumber = 0;
     detail::InputReset();

@@ -8,6 +8,9 @@
 //    frame, input from a replay, and every play/stop of a sound recorded with its frame number.
 //  - Web (WebAssembly builds only): a canvas in a web page, the browser's keyboard, Gamepad and
 //    Web Audio APIs, saves kept in the browser's storage; the browser drives the passes.
+//  - RulesOnly: the headless back end with drawing switched off. Images are still loaded, so
+//    every handle and size the game is given is the one a player's game gets, but no pixel is
+//    ever touched: the run plays the rules alone, many times faster, with the same outcome.
 // All share one software compositor (src/compositor) that draws into 32-bit images.
 //
 // Conventions: image handles are >= 0, -1 means "no image" (drawing with it draws nothing) and
@@ -25,7 +28,7 @@ namespace plat {
 
 // ---- Back end and run configuration (set before InitPlatform) ----
 
-enum class Backend { Sdl, Headless, Web };
+enum class Backend { Sdl, Headless, Web, RulesOnly };
 void SelectBackend(Backend backend);
 Backend CurrentBackend();
 

@@ -24,6 +24,23 @@ TEST(Replay, ParsesStepsCommentsAndBlankLines) {
     EXPECT_EQ(plat::FormatReplay(again), plat::FormatReplay(r));
 }
 
+// The rules a replay was recorded under follow its seed; a replay from before they were named
+// reads as the first rules.
+TEST(Replay, NamesTheRulesItWasRecordedUnder) {
+    plat::Replay r;
+    std::string error;
+    ASSERT_TRUE(
+        plat::ParseReplay("zq-replay 1\nseed 3\n# made by hand\nrules 7\n4 1\n", &r, &error))
+        << error;
+    EXPECT_EQ(r.rules, 7);
+    ASSERT_EQ(r.steps.size(), 1u);
+    EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 7\n4 1\n");
+
+    ASSERT_TRUE(plat::ParseReplay("zq-replay 1\nseed 3\n4 1\n", &r, &error)) << error;
+    EXPECT_EQ(r.rules, 1);
+    EXPECT_EQ(r.steps.size(), 1u);
+}
+
 TEST(Replay, RejectsBadLinesNamingTheLine) {
     struct Case {
         const char* text;
@@ -41,6 +58,12 @@ TEST(Replay, RejectsBadLinesNamingTheLine) {
         {"zq-replay 1\nseed 1\n2 0 jump\n", "line 3"},
         {"zq-replay 1\nseed 1\n2 100000000\n", "line 3"},
         {"zq-replay 1\nseed 1\n99999999999 0\n", "line 3"},
+        {"zq-replay 1\nseed 1\nrules 0\n", "line 3"},
+        {"zq-replay 1\nseed 1\nrules -2\n", "line 3"},
+        {"zq-replay 1\nseed 1\nrules 2147483648\n", "line 3"},
+        {"zq-replay 1\nseed 1\nrules\n", "line 3"},
+        {"zq-replay 1\nseed 1\nrules 1 2\n", "line 3"},
+        {"zq-replay 1\nseed 1\n# rules follow the seed\n1 0\nrules 1\n", "line 5"},
     };
     for (const Case& c : cases) {
         plat::Replay r;

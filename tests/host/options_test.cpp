@@ -38,6 +38,13 @@ TEST(Options, AcceptsEveryOption) {
     EXPECT_EQ(Parse({}, &o, &error), OptionsResult::Run);
     EXPECT_FALSE(o.headless);
     EXPECT_EQ(o.frames, -1);
+    // The rules alone are always played headless.
+    ASSERT_EQ(Parse({"--rules-only", "--play", "run.txt"}, &o, &error), OptionsResult::Run);
+    EXPECT_TRUE(o.rulesOnly && o.headless);
+    ASSERT_EQ(Parse({"--data", "/opt/zq", "--verify", "run.txt"}, &o, &error), OptionsResult::Run)
+        << error;
+    EXPECT_EQ(o.verifyPath, "run.txt");
+    EXPECT_EQ(o.dataFolder, "/opt/zq");
 }
 
 TEST(Options, RejectsBadInputNamingIt) {
@@ -68,6 +75,10 @@ TEST(Options, RejectsBadInputNamingIt) {
         {{"--display", "two"}, "--display"},
         {{"--data"}, "--data"},
         {{"--data", ""}, "--data"},
+        {{"--rules-only", "--screenshot", "s.png"}, "--rules-only"},
+        {{"--verify"}, "--verify"},
+        {{"--verify", "run.txt", "--headless"}, "--verify"},
+        {{"--stage", "3", "--verify", "run.txt"}, "--verify"},
     };
     for (const Case& c : cases) {
         RunOptions o;

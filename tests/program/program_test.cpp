@@ -5,6 +5,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "base/rules_version.h"
 #include "support/game_run.h"
 #include "support/png_read.h"
 
@@ -50,7 +51,21 @@ TEST(Program, ReplayOfARecordedRunGivesTheSameRun) {
         folder.Run("--headless --play again.txt --frames 150 --dump-state second.json");
     ASSERT_EQ(replayed.exitCode, 0) << replayed.err;
     EXPECT_EQ(folder.ReadFile("first.json"), folder.ReadFile("second.json"));
-    EXPECT_NE(folder.ReadFile("again.txt").find("seed 99"), std::string::npos);
+    // A recording names the rules it was played under, right after its seed.
+    EXPECT_NE(folder.ReadFile("again.txt")
+                  .find("seed 99\nrules " + std::to_string(base::RulesVersion) + "\n"),
+              std::string::npos);
+}
+
+TEST(Program, AReplayOfOtherRulesIsNotPlayed) {
+    GameFolder folder;
+    const int other = base::RulesVersion + 1;
+    folder.WriteFile("other.txt", "zq-replay 1\nseed 5\nrules " + std::to_string(other) +
+                                      "\n30 0\n");
+    const GameRun run = folder.Run("--headless --play other.txt --frames 10");
+    EXPECT_EQ(run.exitCode, 2);
+    EXPECT_NE(run.err.find("recorded under rules " + std::to_string(other)), std::string::npos)
+        << run.err;
 }
 
 TEST(Program, TimedemoPlaysTheReplayToItsEndAndPrintsItsFigures) {

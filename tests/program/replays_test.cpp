@@ -1,7 +1,8 @@
 // The recorded runs under replays/ are played headless by the built game and must end exactly
 // where they ended when they were recorded: the same state digest at every checkpoint, the same
 // scene, stage, score and save. A change to the rules that changes a run fails here, naming the
-// stretch of passes where the run first left its recording.
+// stretch of passes where the run first left its recording. Played again with the rules alone,
+// drawing nothing, each run must give the same hash trace pass by pass.
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -101,6 +102,23 @@ TEST_P(RecordedRun, EndsWhereItWasRecorded) {
         const json& actual = key == "furthestStage" || key == "hiscore" ? dump["saveData"][key] : dump[key];
         EXPECT_EQ(actual, value) << GetParam() << ": final " << key;
     }
+
+    // The rules alone, drawing nothing, play the same run: the same digest after every pass,
+    // and the same state at the end.
+    testsupport::GameFolder rulesOnlyFolder;
+    const testsupport::GameRun rulesOnly = rulesOnlyFolder.Run(
+        common + " --rules-only --frames " + std::to_string(passes) +
+        " --dump-state dump.json --hash-trace trace.txt");
+    ASSERT_EQ(rulesOnly.exitCode, 0) << rulesOnly.err;
+    EXPECT_TRUE(rulesOnlyFolder.ReadFile("trace.txt") == folder.ReadFile("trace.txt"))
+        << GetParam() << ": the rules-only run's hash trace differs from the headless run's";
+    // Everything but the path of each folder's own save.
+    json rulesOnlyDump = json::parse(rulesOnlyFolder.ReadFile("dump.json"), nullptr, false);
+    json headlessDump = json::parse(folder.ReadFile("dump.json"), nullptr, false);
+    rulesOnlyDump.erase("saveDataFile");
+    headlessDump.erase("saveDataFile");
+    EXPECT_TRUE(rulesOnlyDump == headlessDump)
+        << GetParam() << ": the rules-only run's state dump differs from the headless run's";
 
     // A whole run shows the ending at the pass it says.
     if (expect.contains("endingPass")) {

@@ -1,0 +1,111 @@
+#include "verify/run_verdict.h"
+
+#include <algorithm>
+
+#include "base/rules_version.h"
+#include "core/frame_loop.h"
+#include "host/game_files.h"
+#include "host/save_data.h"
+#include "host/settings_choice.h"
+#include "flow/game_hooks_install.h"
+#include "flow/scene.h"
+#include "platform/platform.h"
+#include "base/replay.h"
+#include "base/size_limits.h"
+#include "verify/game_watch.h"
+
+namespace verify {
+
+namespace {
+
+RunVerdict Rejected(RunVerdict verdict, std::string reason) {
+    verdict.status = RunVerdict::Status::Rejected;
+    verdict.reason = std::move(reason);
+    return verdict;
+}
+
+int64_t ReplayPasses(const plat::Replay& replay) {
+    int64_t passes = 0;
+    for (const plat::ReplayStep& step : replay.steps) passes += step.count;
+    return passes;
+}
+
+// Everything outside the rules is set aside: no drawing, no sound log, the display settings as
+// they come, and a save that starts empty and is never read or written (the game banks the run's
+// score in it); the chance of the run is its own seed.
+void PrepareRulesOnlyPlay(const plat::Replay& replay) {
+    SaveDataKeepInMemory();
+    SetSettingsChoice(SettingsChoice{});
+    plat::SetSoundLogging(false);
+    plat::SeedRandom(replay.seed);
+    plat::PlayReplay(replay);
+    plat::SelectBackend(plat::Backend::RulesOnly);
+    InstallGameHooks();
+    SetStartStage(1);
+}
+
+}  // namespace
+
+RunVerdict VerifyReplay(std::string_view replayText) {
+    return VerifyReplay(replayText, "");
+}
+
+RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFolder) {
+    RunVerdict verdict{};
+    verdict.status = RunVerdict::Status::Rejected;
+    if (static_cast<int64_t>(replayText.size()) > plat::MaxReplayFileBytes) {
+        return Rejected(verdict, "the replay is larger than " +
+                                     std::to_string(plat::MaxReplayFileBytes / plat::MiB) + " MiB");
+    }
+    plat::Replay replay;
+    std::string error;
+    if (!plat::ParseReplay(std::string(replayText), &replay, &error)) {
+        return Rejected(verdict, error);
+    }
+    verdict.seed = replay.seed;
+    verdict.rules = replay.rules;
+    if (replay.rules != base::RulesVersion) {
+        return Rejected(verdict, "the run was recorded under rules " +
+                                     std::to_string(replay.rules) + " and needs them; this " +
+                                     "verifier plays rules " + std::to_string(base::RulesVersion));
+    }
+    const GameFiles files = LocateGameFiles(dataFolder);
+    if (!files.assetsFound) {
+        // A fault of the verifier's machine, not of the run, said as the game says it.
+        std::string message = MissingAssetsMessage(files);
+        if (message.rfind("zq: ", 0) == 0) message.erase(0, 4);
+        return Rejected(verdict, message);
+    }
+
+    PrepareRulesOnlyPlay(replay);
+    GameWatch watch;
+    RunControl control;
+    // One pass beyond the longest run allowed tells a run that is too long.
+    control.maxPasses = std::min(ReplayPasses(replay), MaxRunPasses + 1);
+    if (!ProgramStart(control)) return Rejected(verdict, "the game could not start");
+    while (watch.phase != GamePhase::Ended && ProgramPass()) {
+        GameWatchAfterPass(&watch);
+    }
+    GameWatchPlayStopped(&watch);
+    const int64_t played = frameLoop.passesRun;
+    const int exitCode = ProgramEnd();
+
+    verdict.passes = watch.phase == GamePhase::Ended ? watch.passes : played;
+    if (exitCode != 0) {
+        return Rejected(verdict, "the game's data could not run this play (exit code " +
+                                     std::to_string(exitCode) + ")");
+    }
+    if (played > MaxRunPasses) {
+        return Rejected(verdict,
+                        "the run is longer than " + std::to_string(MaxRunPasses) + " passes");
+    }
+    if (watch.phase == GamePhase::NotStarted) {
+        return Rejected(verdict, "the replay never starts a game");
+    }
+    verdict.status = RunVerdict::Status::Verified;
+    verdict.score = watch.score;
+    verdict.stage = watch.furthestStage;
+    return verdict;
+}
+
+}  // namespace verify

@@ -1,0 +1,37 @@
+// The verdict on a submitted run: the replay is played with the game's own task ring and rules,
+// headless and without drawing, and the score is the one the rules gave, never one a client sent.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace verify {
+
+struct RunVerdict {
+    enum class Status { Verified, Rejected } status;
+    int64_t score = 0;
+    int stage = 0;
+    int64_t passes = 0;
+    int rules = 0;
+    uint64_t seed = 0;
+    std::string reason;  // reason: one line, set when rejected
+};
+
+constexpr int64_t MaxRunPasses = 2'000'000;
+
+// Plays the replay text rules-only in this process (the game's state is global: call it
+// once per process). A run is one game: from the start through the title's GAME START to game
+// over, the ending, or the replay's end; a second game start ends it. Score: the game's score
+// when that game ends, as the game itself records it: the high score it banks at each stage
+// clear, so what a fresh data.dat holds after that game; stage: the furthest stage reached.
+// Rejected: the reader refuses the text (its own one-line message), other rules (the reason says
+// which rules it needs), longer than MaxRunPasses, or a replay that never starts a game.
+RunVerdict VerifyReplay(std::string_view replayText);
+
+// The same, with the game's data looked for in dataFolder first (as zq's --data); the form above
+// looks where the game does: the working directory, the program's folder, the installed data.
+// Without the game's data no run can be judged, and every run is rejected, saying so.
+RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFolder);
+
+}  // namespace verify
