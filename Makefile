@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
-        fuzz hostile soak replays clean web web-deps web-configure web-node web-serve
+        fuzz hostile soak replays clean run-scores web web-deps web-configure web-node web-serve
 
 all: build
 
@@ -28,6 +28,13 @@ install: build
 # A Debian package (zq_VERSION_ARCH.deb in the build folder): `apt install ./build/zq_*.deb`.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# The score server on the embedded store, with the game's page under /play/ when make web built it.
+SCORES_LISTEN ?= 127.0.0.1:8615
+run-scores: build
+	@site=""; [ -f $(WEB_BUILD)/site/index.html ] && site="--site $(CURDIR)/$(WEB_BUILD)/site"; \
+	    exec $(BUILD)/server/zq-scores serve --listen $(SCORES_LISTEN) --data $(BUILD)/game \
+	        --store sqlite:$(CURDIR)/$(BUILD)/scores.db $$site
 
 # The game runs from its folder, which holds the assets and its data.dat.
 run: build
