@@ -21,6 +21,11 @@ constexpr int WallClockPerCpuSecond = 4;
 constexpr int PollMs = 1000;
 // The verdict is a few hundred bytes; anything longer is not a verdict.
 constexpr size_t VerdictBytesMax = 64 * 1024;
+// How a child says that an allocation failed: under its limit that is the limit, wherever in the
+// game the allocation was (some of the game's own handlers would report it as something else).
+constexpr int ExitMemoryLimit = 86;
+
+[[noreturn]] void MemoryLimitReached() { _exit(ExitMemoryLimit); }
 
 Verdict Rejected(std::string reason) {
     Verdict v;
@@ -78,28 +83,22 @@ void WriteAll(int fd, const std::string& text) {
     const rlimit memory{static_cast<rlim_t>(limits.memoryBytes),
                         static_cast<rlim_t>(limits.memoryBytes)};
     if (setrlimit(RLIMIT_CPU, &cpu) != 0 || setrlimit(RLIMIT_AS, &memory) != 0) _exit(1);
-    Verdict verdict;
-    try {
-        verdict = judge(replay);
-    } catch (const std::bad_alloc&) {
-        verdict = Rejected("the verification exceeded its memory limit");
-    }
-    WriteAll(out, VerdictText(verdict));
+    std::set_new_handler(MemoryLimitReached);
+    WriteAll(out, VerdictText(judge(replay)));
     _exit(0);
 }
 
 std::string LimitReason(int status, const VerifyLimits& limits, bool endedByWorker) {
     if (endedByWorker) return "the verification exceeded its time limit";
+    if (WIFEXITED(status) && WEXITSTATUS(status) == ExitMemoryLimit) {
+        return "the verification exceeded its memory limit of " +
+               std::to_string(limits.memoryBytes >> 20) + " MiB";
+    }
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
         if (sig == SIGXCPU || sig == SIGKILL) {
             return "the verification exceeded its CPU-time limit of " +
                    std::to_string(limits.cpuSeconds) + " s";
-        }
-        // Out of address space, the game's allocations fail where no handler catches them.
-        if (sig == SIGABRT || sig == SIGSEGV) {
-            return "the verification exceeded its memory limit or failed (signal " +
-                   std::to_string(sig) + ")";
         }
         return "the verification ended on signal " + std::to_string(sig);
     }

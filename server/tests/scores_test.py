@@ -28,14 +28,17 @@ def replay_text(name):
 
 
 def native_result(replay, workdir):
-    """The score the native game gives a replay: the hiscore data.dat records after it."""
+    """The native game's state after playing a replay from a fresh data.dat (its save record
+    holds the high score and furthest stage data.dat records)."""
     game = os.path.join(workdir, "game")
     shutil_copy_game(game)
     path = os.path.join(workdir, "changed.txt")
     with open(path, "w") as f:
         f.write(replay)
     dump = os.path.join(workdir, "dump.json")
-    subprocess.run([os.path.join(game, "zq"), "--headless", "--play", path, "--dump-state", dump],
+    passes = sum(int(l.split()[0]) for l in replay.splitlines() if l[:1].isdigit())
+    subprocess.run([os.path.join(game, "zq"), "--headless", "--play", path, "--frames",
+                    str(passes), "--dump-state", dump],
                    cwd=game, check=True, stdout=subprocess.DEVNULL,
                    env=dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="dummy",
                             XDG_DATA_HOME=os.path.join(workdir, "home")))
@@ -59,10 +62,12 @@ def test_rules_decide(tmp):
         again = server.submit(full, "bot again")
         check(again.json()["id"] == run_id, "a stored replay submitted again has its stored id")
 
-        # One input line changed: the player holds another direction for a moment.
+        # One input line changed, a third of the way in: the player lets go of the pad there.
         lines = full.splitlines()
-        at = next(i for i, l in enumerate(lines) if i > 400 and l.split()[:2] == ["2", "0"])
-        lines[at] = "2 1"
+        at = next(i for i, l in enumerate(lines)
+                  if i > 1000 and len(l.split()) == 2 and l.split()[1] != "0"
+                  and int(l.split()[0]) >= 8)
+        lines[at] = lines[at].split()[0] + " 0"
         changed = "\n".join(lines) + "\n"
         changed_id = server.submit(changed, "changed").json()["id"]
         results = server.wait_decided([run_id, changed_id], seconds=300)
@@ -73,9 +78,10 @@ def test_rules_decide(tmp):
         native = native_result(changed, tmp)
         c = results[changed_id]
         check(c["status"] == "verified", "the changed run: %s" % c)
-        check(c["score"] == native["final"]["hiscore"] and c["score"] != 57400,
-              "the changed run scored %d; the native game gives %d" %
-              (c["score"], native["final"]["hiscore"]))
+        saved = native["saveData"]
+        check(c["score"] == saved["hiscore"] and c["score"] != 57400 and
+              c["stage"] == saved["furthestStage"],
+              "the changed run: %s; the native game's save: %s" % (c, saved))
         board = request(server.base, "GET", "/api/board?limit=10").json()["runs"]
         check([b["id"] for b in board] == [run_id, changed_id], "board order: %s" % board)
         served = request(server.base, "GET", "/runs/%d.zqr" % run_id).body.decode()
@@ -88,10 +94,10 @@ def test_bad_input(tmp):
     server = Server(BINARY, "sqlite:" + os.path.join(tmp, "runs.db"), tmp,
                     extra=["--memory-mib", "400", "--cpu-seconds", "30"]).start()
     tight = Server(BINARY, "sqlite:" + os.path.join(tmp, "tight.db"), tmp,
-                   extra=["--memory-mib", "8"]).start()
+                   extra=["--memory-mib", "40"]).start()
     try:
         stage = replay_text("stage-01.txt")
-        markup = "<img src=x onerror=alert(1)>"
+        markup = "<img src=x onerror=f()>"
         # name, body, expected answer, expected words in the error
         cases = [
             ("big", "zq-replay 1\nseed 1\n" + "# " + "x" * (1024 * 1024) + "\n", 413, None),
@@ -115,7 +121,7 @@ def test_bad_input(tmp):
 
         accepted = {
             "markup": (server, stage.replace("seed", "# markup\nseed"), markup),
-            "rules": (server, stage.replace("seed", "rules 999\nseed"), "future"),
+            "rules": (server, with_line_after_seed(stage, "rules 999"), "future"),
             "endless": (server, "zq-replay 1\nseed 3\n2500000 0\n", "endless"),
             "memory": (tight, stage, "tight"),
         }
@@ -132,7 +138,8 @@ def test_bad_input(tmp):
         check(endless["status"] == "rejected" and "2000000" in endless["reason"].replace(",", ""),
               "endless: %s" % endless)
         memory = results["memory"]
-        check(memory["status"] == "rejected" and "limit" in memory["reason"], "memory: %s" % memory)
+        check(memory["status"] == "rejected" and "memory limit" in memory["reason"],
+              "memory: %s" % memory)
         for w in (server, tight):
             check(request(w.base, "GET", "/healthz").status == 200, "healthz after the limits")
 
@@ -141,12 +148,20 @@ def test_bad_input(tmp):
         refused = [a for a in burst if a.status == 429]
         check(refused and all(int(a.headers["Retry-After"]) > 0 for a in refused),
               "a burst of 40 was refused %d times" % len(refused))
-        check(sum(a.status == 202 for a in burst) == 30 - len(accepted) - 2,
-              "30 a minute from one address, counting the earlier ones")
+        # Every submission that reached the name and replay checks counts, as the burst's do.
+        earlier = sum(1 for name, _, status, _ in cases if status != 413) + 1 + 3
+        check(sum(a.status == 202 for a in burst) == 30 - earlier,
+              "30 a minute from one address, counting the %d earlier ones" % earlier)
         check(request(server.base, "GET", "/healthz").status == 200, "healthz after the burst")
     finally:
         server.stop()
         tight.stop()
+
+
+def with_line_after_seed(replay, line):
+    lines = replay.splitlines()
+    at = next(i for i, l in enumerate(lines) if l.startswith("seed "))
+    return "\n".join(lines[:at + 1] + [line] + lines[at + 1:]) + "\n"
 
 
 def submit_all(servers, replays):
