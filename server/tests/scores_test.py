@@ -222,7 +222,9 @@ def test_postgresql(tmp):
         servers[0].stop()
         servers[0] = Server(BINARY, pg.url(), tmp, extra=extra, workers=0).start()
         workers = [Worker(BINARY, pg.url(), tmp, extra) for _ in range(2)]
-        ids = submit_all(servers, [short_replay(n) for n in range(200)])
+        # Short runs: the first lines of a whole game, into its first stages.
+        full = replay_text("full-2.txt").splitlines()
+        ids = submit_all(servers, ["\n".join(full[:150 + n]) + "\n" for n in range(200)])
         servers[1].wait_decided(ids, seconds=600)
         rows = pg.query("SELECT verifications, status FROM runs WHERE id IN (%s)" %
                         ",".join(map(str, ids)))
