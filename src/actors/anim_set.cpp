@@ -29,6 +29,7 @@
 
 #include "state/game_state.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 #include "platform/size_limits.h"
 
 namespace {
@@ -200,6 +201,7 @@ void AnimSetFrame(const AnimSet* set, AnimState* state, int32_t n) {
 }
 
 void AnimDraw(const AnimSet* set, const AnimState* state, int32_t x, int32_t y) {
+    if (plat::RulesOnly()) return;
     const AnimSeq* seq = CurrentSeq(set, state);
     if (seq == nullptr || seq->frames == nullptr) return;
     if (state->frame < 0 || state->frame >= seq->frameCount) return;

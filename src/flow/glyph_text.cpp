@@ -6,6 +6,7 @@
 
 #include "state/game_state.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 
 namespace {
 
@@ -46,6 +47,7 @@ void LoadGlyphSheets() {
 }
 
 void DrawGlyphText(int x, int y, const char* text, int centre, int highlight) {
+    if (plat::RulesOnly()) return;
     const GlyphSheet& sheet = highlight != 0 ? game.textGlyphsHighlight : game.textGlyphs;
     const size_t n = std::strlen(text);
     if (centre == 1) x = 160 - static_cast<int>(n * GlyphCellSize / 2);
@@ -60,6 +62,7 @@ void DrawGlyphText(int x, int y, const char* text, int centre, int highlight) {
 }
 
 void DrawGlyphNumber(int x, int y, int width, int value, int fill) {
+    if (plat::RulesOnly()) return;
     const int32_t* digits = game.digitGlyphs.cells;
     // The magnitude as unsigned, so the most negative value has one too.
     uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);

@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/compositor.h"
 #include "platform/files.h"
+#include "platform/rules_only.h"
 
 namespace plat {
 
@@ -37,6 +38,7 @@ int64_t CurrentPass() { return passNumber; }
 
 void SelectBackend(Backend backend) { selectedBackend = backend; }
 Backend CurrentBackend() { return selectedBackend; }
+bool RulesOnly() { return detail::drawingOff; }
 
 void SetLogOutput(int enabled) { windowConfig.log = enabled != 0; }
 void SelectDisplay(int display) { windowConfig.display = display; }

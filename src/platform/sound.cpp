@@ -7,6 +7,7 @@
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 #include "platform/size_limits.h"
 
 namespace plat {
@@ -27,6 +28,21 @@ bool logging = true;
 bool LooksLikeWav(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
            std::memcmp(bytes.data() + 8, "WAVE", 4) == 0;
+}
+
+// Rules-only play reads no sound: it decides as LoadSound does from the whole file, but from the
+// file's size and its first bytes. The handles come out the same (only a file whose header
+// promises a WAV its body does not hold would differ, and no rule depends on a sound).
+bool SoundFileSize(const char* path, int64_t* size) {
+    *size = FileSize(path);
+    if (*size < 0 || *size > MaxSoundFileBytes) return false;
+    const int handle = OpenFile(path, 0);
+    if (handle == 0) return false;
+    std::vector<uint8_t> head(12);
+    const int64_t got = ReadFile(head.data(), static_cast<int64_t>(head.size()), handle);
+    CloseFile(handle);
+    head.resize(got > 0 ? static_cast<size_t>(got) : 0);
+    return LooksLikeWav(head);
 }
 
 bool Known(int sound) { return sound >= 0 && static_cast<size_t>(sound) < sounds.size(); }
@@ -51,8 +67,15 @@ int LoadSound(const char* path, int buffers, int /*volume*/) {
         return static_cast<int>(sounds.size() - 1);
     }
     std::vector<uint8_t> bytes;
-    if (!detail::ReadAssetBytes(path, &bytes, MaxSoundFileBytes) || !LooksLikeWav(bytes)) return -1;
-    const auto size = static_cast<int64_t>(bytes.size());
+    int64_t size = 0;
+    if (RulesOnly()) {
+        if (!SoundFileSize(path, &size)) return -1;
+    } else {
+        if (!detail::ReadAssetBytes(path, &bytes, MaxSoundFileBytes) || !LooksLikeWav(bytes)) {
+            return -1;
+        }
+        size = static_cast<int64_t>(bytes.size());
+    }
     if (size > MaxHeldSoundBytes - soundBytesHeld) return -1;
     if (device) {
         sound.deviceId = device->Load(bytes, buffers);

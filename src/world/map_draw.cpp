@@ -2,6 +2,7 @@
 
 #include "state/game_state.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 #include "world/stage_map.h"
 
 uint8_t ThemedChip(uint8_t tile, int32_t theme) {
@@ -16,7 +17,7 @@ uint8_t ThemedChip(uint8_t tile, int32_t theme) {
 
 void MapDraw(int32_t cameraX, int32_t cameraY) {
     const StageMap* map = game.map;
-    if (map == nullptr || map->tiles == nullptr) return;
+    if (map == nullptr || map->tiles == nullptr || plat::RulesOnly()) return;
     const int32_t cw = map->header.chipWidth, ch = map->header.chipHeight;
     // Truncating division with the remainder's sign following the dividend, so that
     // startColumn * cw + offsetX == cameraX always.

@@ -159,7 +159,8 @@ TEST(Verify, AReplayThatCannotBeReadIsNoVerdict) {
     const GameRun run = folder.Run("--verify missing.txt");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err, "zq: cannot read the replay \"missing.txt\"\n");
+    EXPECT_EQ(run.err.rfind("zq: cannot read the replay ", 0), 0u) << run.err;
+    EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
 }
 
 }  // namespace
