@@ -41,7 +41,9 @@ std::string UtcDay(int64_t epochMs) {
     return text;
 }
 
-int64_t DayStartMs(int64_t epochMs) { return epochMs - epochMs % MsPerDay; }
+int64_t DayStartMs(int64_t epochMs) {
+    return epochMs - epochMs % MsPerDay;
+}
 
 std::string UtcTimestamp(int64_t epochMs) {
     const std::tm t = UtcParts(epochMs);

@@ -44,18 +44,11 @@ void Refuse(httplib::Response& res, int status, const std::string& message) {
 }
 
 Json RunJson(const RunRecord& r) {
-    Json j = {{"id", r.id},
-              {"name", r.name},
-              {"status", RunStatusName(r.status)},
-              {"score", r.score},
-              {"stage", r.stage},
-              {"passes", r.passes},
-              {"rules", r.rules},
-              {"reason", r.reason},
-              {"submitted", UtcTimestamp(r.submittedMs)},
-              {"verified", nullptr},
-              {"daily", nullptr},
-              {"fasterThanPlay", r.fasterThanPlay}};
+    Json j = {
+        {"id", r.id},          {"name", r.name},     {"status", RunStatusName(r.status)},
+        {"score", r.score},    {"stage", r.stage},   {"passes", r.passes},
+        {"rules", r.rules},    {"reason", r.reason}, {"submitted", UtcTimestamp(r.submittedMs)},
+        {"verified", nullptr}, {"daily", nullptr},   {"fasterThanPlay", r.fasterThanPlay}};
     if (r.verifiedMs) j["verified"] = UtcTimestamp(*r.verifiedMs);
     if (r.dailyDate) j["daily"] = *r.dailyDate;
     return j;
@@ -82,7 +75,7 @@ bool IsDay(const std::string& text) {
 }
 
 class Front {
-public:
+   public:
     explicit Front(const FrontOptions& options)
         : options_(options), stores_(options.storeUrl), rateLimit_(options.submissionsPerMinute) {
         auto store = stores_.Take();
@@ -105,15 +98,17 @@ public:
             }
             Guard(res, [&] { Submit(req, body, res); });
         });
-        server.Get(R"(/api/runs/([^/]+))", [this](const auto& req, auto& res) { Guard(res, [&] {
-            GetRun(req, res); }); });
-        server.Get("/api/board", [this](const auto& req, auto& res) { Guard(res, [&] {
-            GetBoard(req, res); }); });
-        server.Get("/api/daily", [this](const auto& req, auto& res) { Guard(res, [&] {
-            GetDaily(req, res); }); });
-        server.Get(R"(/runs/([^/]+)\.zqr)", [this](const auto& req, auto& res) { Guard(res, [&] {
-            GetReplay(req, res); }); });
-        server.Get("/healthz", [](const auto&, auto& res) { res.set_content("ok\n", "text/plain"); });
+        server.Get(R"(/api/runs/([^/]+))",
+                   [this](const auto& req, auto& res) { Guard(res, [&] { GetRun(req, res); }); });
+        server.Get("/api/board",
+                   [this](const auto& req, auto& res) { Guard(res, [&] { GetBoard(req, res); }); });
+        server.Get("/api/daily",
+                   [this](const auto& req, auto& res) { Guard(res, [&] { GetDaily(req, res); }); });
+        server.Get(R"(/runs/([^/]+)\.zqr)", [this](const auto& req, auto& res) {
+            Guard(res, [&] { GetReplay(req, res); });
+        });
+        server.Get("/healthz",
+                   [](const auto&, auto& res) { res.set_content("ok\n", "text/plain"); });
         for (const SiteFile& file : BoardSiteFiles()) {
             server.Get(file.path, [&file](const auto&, auto& res) {
                 res.set_content(std::string(file.content), file.type);
@@ -121,7 +116,7 @@ public:
         }
     }
 
-private:
+   private:
     template <typename Handler>
     static void Guard(httplib::Response& res, Handler handler) {
         try {
@@ -157,7 +152,8 @@ private:
             // Until the address asked for the seed it could only have had it from another; the
             // gap then runs from the start of the day, when the seed first existed.
             run.dailyDate = today;
-            run.gapMs = now - store->DailyFirstSeen(req.remote_addr, today).value_or(DayStartMs(now));
+            run.gapMs =
+                now - store->DailyFirstSeen(req.remote_addr, today).value_or(DayStartMs(now));
         }
         const InsertOutcome stored = store->Insert(run);
         Answer(res, stored.alreadyStored ? 200 : 202,
@@ -190,7 +186,8 @@ private:
             if (!IsDay(*day)) return Refuse(res, 400, "date is YYYY-MM-DD");
         }
         Json runs = Json::array();
-        for (const RunRecord& r : stores_.Take()->Board(rules, limit, day)) runs.push_back(RunJson(r));
+        for (const RunRecord& r : stores_.Take()->Board(rules, limit, day))
+            runs.push_back(RunJson(r));
         Json body = {{"rules", rules}, {"runs", runs}};
         if (day) body["date"] = *day;
         Answer(res, 200, body);

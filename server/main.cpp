@@ -4,7 +4,10 @@
 //   hide      takes a run off the board
 //   reverify  plays every decided run of the current rules again and lists those whose result
 //             changed
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <algorithm>
 
 #include <cstdio>
 #include <cstdlib>
@@ -26,7 +29,7 @@ const char* const Usage =
     "usage: zq-scores serve --store URL [--listen HOST:PORT] [--workers N (0: none)] [--site DIR]\n"
     "       zq-scores verify --store URL\n"
     "       zq-scores hide ID --store URL\n"
-    "       zq-scores reverify --store URL\n"
+    "       zq-scores reverify --store URL [--workers N]\n"
     "URL is sqlite:PATH or postgresql://...\n"
     "the game's data: [--data DIR] (else where the game looks for it)\n"
     "limits: [--cpu-seconds N] [--memory-mib N] [--lease-seconds N] [--submissions-per-minute N]\n";
@@ -105,7 +108,7 @@ scores::Verdict Judge(const std::string& replay) {
     const verify::RunVerdict v = verify::VerifyReplay(replay, dataFolder);
     scores::Verdict out;
     out.status = v.status == verify::RunVerdict::Status::Verified ? scores::RunStatus::Verified
-                                                                   : scores::RunStatus::Rejected;
+                                                                  : scores::RunStatus::Rejected;
     out.score = v.score;
     out.stage = v.stage;
     out.passes = v.passes;
@@ -150,25 +153,55 @@ int Hide(const Arguments& a) {
     return 0;
 }
 
-int Reverify(const Arguments& a) {
-    scores::RunsStore store(scores::OpenConnection(a.store));
-    store.EnsureSchema();
-    const auto runs = store.DecidedRuns(base::RulesVersion);
+// Plays every k-th run of the list from `first`; returns how many changed.
+int ReverifyShare(const std::vector<scores::StoredResult>& runs, size_t first, size_t step,
+                  const scores::VerifyLimits& limits) {
     int changed = 0;
-    for (const scores::StoredResult& run : runs) {
-        const scores::Verdict v = scores::VerifyInChild(run.replay, Judge, a.worker.limits, [] {});
+    for (size_t i = first; i < runs.size(); i += step) {
+        const scores::StoredResult& run = runs[i];
+        const scores::Verdict v = scores::VerifyInChild(run.replay, Judge, limits, [] {});
         if (v.status != run.status || v.score != run.score) {
             ++changed;
-            std::printf("run %lld: was %s %lld, now %s %lld%s%s\n",
-                        static_cast<long long>(run.id), scores::RunStatusName(run.status),
-                        static_cast<long long>(run.score), scores::RunStatusName(v.status),
-                        static_cast<long long>(v.score), v.reason.empty() ? "" : ": ",
-                        v.reason.c_str());
+            std::printf("run %lld: was %s %lld, now %s %lld%s%s\n", static_cast<long long>(run.id),
+                        scores::RunStatusName(run.status), static_cast<long long>(run.score),
+                        scores::RunStatusName(v.status), static_cast<long long>(v.score),
+                        v.reason.empty() ? "" : ": ", v.reason.c_str());
+            std::fflush(stdout);
         }
     }
-    std::printf("reverify: %zu runs of rules %d played again, %d changed\n", runs.size(),
-                base::RulesVersion, changed);
-    return changed == 0 ? 0 : 1;
+    return changed;
+}
+
+// The runs are shared among --workers processes (single-threaded, so each may fork the children
+// that play); each reports its count of changed runs in its exit status.
+int Reverify(const Arguments& a) {
+    std::vector<scores::StoredResult> runs;
+    {
+        scores::RunsStore store(scores::OpenConnection(a.store));
+        store.EnsureSchema();
+        runs = store.DecidedRuns(base::RulesVersion);
+    }
+    const size_t sharers = static_cast<size_t>(std::max(1, a.workers));
+    std::vector<pid_t> children;
+    for (size_t k = 0; k < sharers; ++k) {
+        const pid_t child = fork();
+        if (child == 0) _exit(std::min(ReverifyShare(runs, k, sharers, a.worker.limits), 100));
+        if (child > 0) children.push_back(child);
+    }
+    int changed = 0;
+    bool complete = children.size() == sharers;
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status)) {
+            changed += WEXITSTATUS(status);
+        } else {
+            complete = false;
+        }
+    }
+    std::printf("reverify: %zu runs of rules %d played again, %d changed%s\n", runs.size(),
+                base::RulesVersion, changed, complete ? "" : " (a share did not finish)");
+    return changed == 0 && complete ? 0 : 1;
 }
 
 }  // namespace

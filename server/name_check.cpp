@@ -36,7 +36,9 @@ int32_t NextCodePoint(std::string_view text, size_t* at) {
     return cp;
 }
 
-bool IsControl(int32_t cp) { return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F); }
+bool IsControl(int32_t cp) {
+    return cp < 0x20 || (cp >= 0x7F && cp <= 0x9F);
+}
 
 }  // namespace
 

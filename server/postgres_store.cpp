@@ -9,7 +9,7 @@ namespace scores {
 namespace {
 
 class PostgresConnection final : public SqlConnection {
-public:
+   public:
     explicit PostgresConnection(const std::string& url) : conn_(PQconnectdb(url.c_str())) {
         if (PQstatus(conn_) != CONNECTION_OK) {
             std::string reason = FirstLine(PQerrorMessage(conn_));
@@ -34,11 +34,10 @@ public:
                 values[i] = s->c_str();
             }
         }
-        PGresult* result =
-            params.empty() && sql.find(';') != std::string::npos
-                ? PQexec(conn_, sql.c_str())
-                : PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()), nullptr,
-                               values.data(), nullptr, nullptr, 0);
+        PGresult* result = params.empty() && sql.find(';') != std::string::npos
+                               ? PQexec(conn_, sql.c_str())
+                               : PQexecParams(conn_, sql.c_str(), static_cast<int>(params.size()),
+                                              nullptr, values.data(), nullptr, nullptr, 0);
         const ExecStatusType status = PQresultStatus(result);
         if (status != PGRES_COMMAND_OK && status != PGRES_TUPLES_OK) {
             std::string reason = FirstLine(PQerrorMessage(conn_));
@@ -53,7 +52,8 @@ public:
                 if (PQgetisnull(result, r, c)) {
                     row.emplace_back();
                 } else {
-                    row.emplace_back(std::string(PQgetvalue(result, r, c), PQgetlength(result, r, c)));
+                    row.emplace_back(
+                        std::string(PQgetvalue(result, r, c), PQgetlength(result, r, c)));
                 }
             }
             rows.push_back(std::move(row));
@@ -65,7 +65,7 @@ public:
     // PostgreSQL's row locks do the claim's work (FOR UPDATE SKIP LOCKED), so a plain BEGIN.
     void BeginWrite() override { Query("BEGIN", {}); }
 
-private:
+   private:
     static std::string FirstLine(const char* text) {
         std::string s = text ? text : "";
         const auto end = s.find('\n');

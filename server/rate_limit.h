@@ -11,7 +11,7 @@
 namespace scores {
 
 class SubmissionRateLimit {
-public:
+   public:
     static constexpr int64_t WindowMs = 60'000;
     // Beyond this many addresses, those with nothing in the window are forgotten, so a flood
     // from many addresses cannot grow the table without bound.
@@ -23,7 +23,7 @@ public:
     // until it may.
     int64_t SecondsToWait(const std::string& address, int64_t nowMs);
 
-private:
+   private:
     void ForgetIdle(int64_t nowMs);
 
     int perMinute_;

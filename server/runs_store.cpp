@@ -84,9 +84,12 @@ SqlValue OptionalText(const std::optional<std::string>& s) {
 
 const char* RunStatusName(RunStatus status) {
     switch (status) {
-        case RunStatus::Verified: return "verified";
-        case RunStatus::Rejected: return "rejected";
-        case RunStatus::Queued: break;
+        case RunStatus::Verified:
+            return "verified";
+        case RunStatus::Rejected:
+            return "rejected";
+        case RunStatus::Queued:
+            break;
     }
     return "queued";
 }
@@ -125,8 +128,8 @@ InsertOutcome RunsStore::Insert(const NewRun& run) {
 }
 
 std::optional<RunRecord> RunsStore::Find(int64_t id) {
-    const SqlRows rows = db_->Query(
-        std::string("SELECT ") + RecordColumns + " FROM runs WHERE id = $1", {id});
+    const SqlRows rows =
+        db_->Query(std::string("SELECT ") + RecordColumns + " FROM runs WHERE id = $1", {id});
     if (rows.empty()) return std::nullopt;
     return RecordFromRow(rows[0]);
 }
@@ -139,15 +142,13 @@ std::optional<std::string> RunsStore::Replay(int64_t id) {
 
 std::vector<RunRecord> RunsStore::Board(int rules, int limit,
                                         const std::optional<std::string>& day) {
-    const std::string where =
-        " FROM runs WHERE status = 'verified' AND hidden = 0 AND rules = $1";
+    const std::string where = " FROM runs WHERE status = 'verified' AND hidden = 0 AND rules = $1";
     const std::string order = " ORDER BY score DESC, submitted_ms, id LIMIT $2";
-    const SqlRows rows =
-        day ? db_->Query(std::string("SELECT ") + RecordColumns + where +
-                             " AND daily_date = $3" + order,
-                         {int64_t{rules}, int64_t{limit}, *day})
-            : db_->Query(std::string("SELECT ") + RecordColumns + where + order,
-                         {int64_t{rules}, int64_t{limit}});
+    const SqlRows rows = day ? db_->Query(std::string("SELECT ") + RecordColumns + where +
+                                              " AND daily_date = $3" + order,
+                                          {int64_t{rules}, int64_t{limit}, *day})
+                             : db_->Query(std::string("SELECT ") + RecordColumns + where + order,
+                                          {int64_t{rules}, int64_t{limit}});
     std::vector<RunRecord> board;
     for (const SqlRow& row : rows) board.push_back(RecordFromRow(row));
     return board;
@@ -157,12 +158,12 @@ std::optional<ClaimedRun> RunsStore::Claim(int64_t nowMs, int64_t leaseUntilMs,
                                            const std::string& token) {
     // PostgreSQL locks the chosen row and lets other claimants pass over it; SQLite's claimant
     // already holds the whole store's write lock.
-    const std::string lock =
-        db_->dialect() == Dialect::Postgres ? " FOR UPDATE SKIP LOCKED" : "";
+    const std::string lock = db_->dialect() == Dialect::Postgres ? " FOR UPDATE SKIP LOCKED" : "";
     WriteTransaction transaction(*db_);
     const SqlRows rows = db_->Query(
         "SELECT id, replay FROM runs WHERE status = 'queued' AND lease_until_ms < $1 "
-        "ORDER BY id LIMIT 1" + lock,
+        "ORDER BY id LIMIT 1" +
+            lock,
         {nowMs});
     if (rows.empty()) {
         transaction.Commit();
@@ -176,9 +177,10 @@ std::optional<ClaimedRun> RunsStore::Claim(int64_t nowMs, int64_t leaseUntilMs,
 }
 
 bool RunsStore::RenewLease(int64_t id, const std::string& token, int64_t leaseUntilMs) {
-    return !db_->Query("UPDATE runs SET lease_until_ms = $1 WHERE id = $2 AND lease_token = $3 "
-                       "AND status = 'queued' RETURNING id",
-                       {leaseUntilMs, id, token})
+    return !db_->Query(
+                   "UPDATE runs SET lease_until_ms = $1 WHERE id = $2 AND lease_token = $3 "
+                   "AND status = 'queued' RETURNING id",
+                   {leaseUntilMs, id, token})
                 .empty();
 }
 
@@ -208,8 +210,8 @@ std::vector<StoredResult> RunsStore::DecidedRuns(int rules) {
         {int64_t{rules}});
     std::vector<StoredResult> runs;
     for (const SqlRow& row : rows) {
-        runs.push_back({Int(row[0]), row[1].value_or(""), StatusFromName(row[2].value_or("")),
-                        Int(row[3])});
+        runs.push_back(
+            {Int(row[0]), row[1].value_or(""), StatusFromName(row[2].value_or("")), Int(row[3])});
     }
     return runs;
 }
@@ -222,11 +224,11 @@ std::vector<std::pair<int64_t, int64_t>> RunsStore::VerificationCounts() {
     return counts;
 }
 
-int64_t RunsStore::NoteDailySeen(const std::string& client, const std::string& day,
-                                 int64_t nowMs) {
-    db_->Query("INSERT INTO daily_first_seen (client, day, first_ms) VALUES ($1, $2, $3) "
-               "ON CONFLICT (client, day) DO NOTHING",
-               {client, day, nowMs});
+int64_t RunsStore::NoteDailySeen(const std::string& client, const std::string& day, int64_t nowMs) {
+    db_->Query(
+        "INSERT INTO daily_first_seen (client, day, first_ms) VALUES ($1, $2, $3) "
+        "ON CONFLICT (client, day) DO NOTHING",
+        {client, day, nowMs});
     return DailyFirstSeen(client, day).value_or(nowMs);
 }
 

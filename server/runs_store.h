@@ -70,7 +70,7 @@ struct StoredResult {
 };
 
 class RunsStore {
-public:
+   public:
     explicit RunsStore(std::unique_ptr<SqlConnection> db);
     // Creates the tables where they are missing.
     void EnsureSchema();
@@ -99,7 +99,7 @@ public:
     // The server's secret for daily seeds, made once and shared by every front of the store.
     std::string Secret(const std::string& candidate);
 
-private:
+   private:
     std::unique_ptr<SqlConnection> db_;
 };
 

@@ -27,7 +27,7 @@ using SqlRows = std::vector<SqlRow>;
 enum class Dialect { Sqlite, Postgres };
 
 class SqlConnection {
-public:
+   public:
     virtual ~SqlConnection() = default;
     virtual Dialect dialect() const = 0;
     // Runs one statement (or, with no parameters, several separated by ';') and returns its rows.
@@ -43,7 +43,7 @@ std::unique_ptr<SqlConnection> OpenConnection(const std::string& url);
 
 // Begins a write transaction and rolls it back unless Commit() was called.
 class WriteTransaction {
-public:
+   public:
     explicit WriteTransaction(SqlConnection& db) : db_(db) { db_.BeginWrite(); }
     ~WriteTransaction() {
         if (!done_) {
@@ -60,7 +60,7 @@ public:
     WriteTransaction(const WriteTransaction&) = delete;
     WriteTransaction& operator=(const WriteTransaction&) = delete;
 
-private:
+   private:
     SqlConnection& db_;
     bool done_ = false;
 };

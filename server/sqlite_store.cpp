@@ -13,7 +13,7 @@ namespace {
 constexpr int BusyTimeoutMs = 30'000;
 
 class SqliteConnection final : public SqlConnection {
-public:
+   public:
     explicit SqliteConnection(const std::string& path) {
         if (sqlite3_open_v2(path.c_str(), &db_,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -75,7 +75,7 @@ public:
 
     void BeginWrite() override { Query("BEGIN IMMEDIATE", {}); }
 
-private:
+   private:
     // Parameters are bound by their names ($1, $2, ...), so a query may use them in any order.
     static int Bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& params) {
         for (size_t i = 0; i < params.size(); ++i) {

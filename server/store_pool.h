@@ -12,11 +12,11 @@
 namespace scores {
 
 class StorePool {
-public:
+   public:
     explicit StorePool(std::string url) : url_(std::move(url)) {}
 
     class Lease {
-    public:
+       public:
         Lease(StorePool& pool, std::unique_ptr<RunsStore> store)
             : pool_(pool), store_(std::move(store)) {}
         ~Lease() { pool_.Return(std::move(store_)); }
@@ -24,7 +24,7 @@ public:
         Lease(const Lease&) = delete;
         Lease& operator=(const Lease&) = delete;
 
-    private:
+       private:
         StorePool& pool_;
         std::unique_ptr<RunsStore> store_;
     };
@@ -41,7 +41,7 @@ public:
         return Lease(*this, std::make_unique<RunsStore>(OpenConnection(url_)));
     }
 
-private:
+   private:
     void Return(std::unique_ptr<RunsStore> store) {
         std::lock_guard<std::mutex> lock(mutex_);
         idle_.push_back(std::move(store));

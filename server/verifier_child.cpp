@@ -25,7 +25,9 @@ constexpr size_t VerdictBytesMax = 64 * 1024;
 // game the allocation was (some of the game's own handlers would report it as something else).
 constexpr int ExitMemoryLimit = 86;
 
-[[noreturn]] void MemoryLimitReached() { _exit(ExitMemoryLimit); }
+[[noreturn]] void MemoryLimitReached() {
+    _exit(ExitMemoryLimit);
+}
 
 Verdict Rejected(std::string reason) {
     Verdict v;

@@ -22,7 +22,9 @@ constexpr auto StoreRetryPause = std::chrono::seconds(1);
 
 volatile std::sig_atomic_t stopRequested = 0;
 
-void RequestStop(int) { stopRequested = 1; }
+void RequestStop(int) {
+    stopRequested = 1;
+}
 
 void StopOnSignals() {
     struct sigaction action {};

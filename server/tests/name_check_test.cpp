@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "name_check.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -19,12 +19,12 @@ TEST(NameCheck, RefusesEmptyLongControlsAndBrokenUtf8) {
         "tab\there",
         "nul" + std::string(1, '\0'),
         "del\x7f",
-        "c1\xc2\x85",          // U+0085, a C1 control
-        "\xc3",                // cut short
-        "\x80x",               // a stray continuation byte
-        "\xc0\xaf",            // an overlong '/'
-        "\xed\xa0\x80",        // a surrogate
-        "\xf4\x90\x80\x80",    // past U+10FFFF
+        "c1\xc2\x85",        // U+0085, a C1 control
+        "\xc3",              // cut short
+        "\x80x",             // a stray continuation byte
+        "\xc0\xaf",          // an overlong '/'
+        "\xed\xa0\x80",      // a surrogate
+        "\xf4\x90\x80\x80",  // past U+10FFFF
     };
     for (const std::string& name : cases) EXPECT_FALSE(scores::IsAcceptableName(name)) << name;
 }

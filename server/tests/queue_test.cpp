@@ -10,16 +10,18 @@
 namespace {
 
 class Queue : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         path_ = std::filesystem::temp_directory_path() /
                 ("zq-queue-" + std::to_string(getpid()) + ".db");
-        store_ = std::make_unique<scores::RunsStore>(scores::OpenConnection("sqlite:" + path_.string()));
+        store_ =
+            std::make_unique<scores::RunsStore>(scores::OpenConnection("sqlite:" + path_.string()));
         store_->EnsureSchema();
     }
     void TearDown() override {
         store_.reset();
-        for (const char* suffix : {"", "-wal", "-shm"}) std::filesystem::remove(path_.string() + suffix);
+        for (const char* suffix : {"", "-wal", "-shm"})
+            std::filesystem::remove(path_.string() + suffix);
     }
     int64_t Submit(const std::string& replay) {
         return store_->Insert({"n", replay, replay, "127.0.0.1", 1, {}, {}}).id;

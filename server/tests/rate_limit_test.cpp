@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "rate_limit.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 

@@ -120,7 +120,8 @@ class Worker:
 
     def __init__(self, binary, store, workdir, extra=()):
         log = open(os.path.join(workdir, "verify-%d.log" % free_port()), "a")
-        self.proc = subprocess.Popen([binary, "verify", "--store", store] + data_option() + list(extra),
+        command = [binary, "verify", "--store", store] + data_option() + list(extra)
+        self.proc = subprocess.Popen(command,
                                      stdout=log, stderr=subprocess.STDOUT)
         STARTED.append(self)
 
@@ -158,8 +159,8 @@ class Postgres:
                        check=True, stdout=subprocess.DEVNULL)
         subprocess.run(self.as_user + [os.path.join(self.bin, "pg_ctl"), "-D", self.data, "-w",
                                        "-l", os.path.join(self.root, "pg.log"), "-o",
-                                       "-k %s -c listen_addresses= -c fsync=off -c max_connections=100"
-                                       % self.socket, "start"],
+                                       "-k %s -c listen_addresses= -c fsync=off" % self.socket,
+                                       "start"],
                        check=True, stdout=subprocess.DEVNULL)
         with open(os.path.join(self.data, "postmaster.pid")) as f:
             self.pid = int(f.readline())

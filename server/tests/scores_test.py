@@ -115,9 +115,10 @@ def test_bad_input(tmp):
             check(request(server.base, "GET", "/healthz").status == 200, "healthz after " + name)
         # The reader's own message, word for word.
         garbage = server.submit("GIF89a\x00\x01garbage", "g").json()["error"]
-        reader = subprocess.run([ZQ, "--headless", "--play", "/dev/stdin"], input=b"GIF89a\x00\x01garbage",
-                                capture_output=True).stderr.decode()
-        check(garbage.split(": ", 1)[-1] in reader, "reader says %r, server says %r" % (reader, garbage))
+        reader = subprocess.run([ZQ, "--headless", "--play", "/dev/stdin"],
+                                input=b"GIF89a\x00\x01garbage", capture_output=True).stderr.decode()
+        check(garbage.split(": ", 1)[-1] in reader,
+              "reader says %r, server says %r" % (reader, garbage))
 
         accepted = {
             "markup": (server, stage.replace("seed", "# markup\nseed"), markup),
