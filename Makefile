@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
-        fuzz hostile soak replays clean web web-deps web-configure web-node web-serve \
+        fuzz hostile soak replays clean run-scores web web-deps web-configure web-node web-serve \
         windows windows-deps test-windows release format
 
 all: build
@@ -29,6 +29,13 @@ install: build
 # A Debian package (zq_VERSION_ARCH.deb in the build folder): `apt install ./build/zq_*.deb`.
 package: build
 	cd $(BUILD) && cpack -G DEB
+
+# The score server on the embedded store, with the game's page under /play/ when make web built it.
+SCORES_LISTEN ?= 127.0.0.1:8615
+run-scores: build
+	@site=""; [ -f $(WEB_BUILD)/site/index.html ] && site="--site $(CURDIR)/$(WEB_BUILD)/site"; \
+	    exec $(BUILD)/server/zq-scores serve --listen $(SCORES_LISTEN) --data $(BUILD)/game \
+	        --store sqlite:$(CURDIR)/$(BUILD)/scores.db $$site
 
 # The game runs from its folder, which holds the assets and its data.dat.
 run: build
@@ -56,6 +63,7 @@ bench: build web-node
 	$(BUILD)/bench/zq_bench
 	scripts/timedemo-compare $(BUILD) $(WEB_BUILD)/node/zq.js replays/full-1.txt
 	scripts/verify-bench $(BUILD) replays/full-2.txt
+	scripts/score-load $(BUILD)
 
 # A million frames of random play under AddressSanitizer, every stage in turn; fails on a crash,
 # a sanitizer report or resident memory that grows once every stage has been played. The soak

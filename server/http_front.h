@@ -1,0 +1,23 @@
+// The HTTP front: the API, the replays as submitted, the board page and, with a site folder, the
+// game's page under /play/. It reads a submitted replay with the game's replay reader only; the
+// game itself is played by the workers.
+#pragma once
+
+#include <string>
+
+namespace scores {
+
+struct FrontOptions {
+    std::string host = "127.0.0.1";
+    int port = 8615;
+    std::string storeUrl;
+    std::string siteDir;
+    int rulesVersion = 1;
+    int submissionsPerMinute = 30;
+    int threads = 16;
+};
+
+// Serves until SIGTERM or SIGINT; returns the exit status.
+int RunFront(const FrontOptions& options);
+
+}  // namespace scores

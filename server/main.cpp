@@ -1,0 +1,222 @@
+// zq-scores: a score board whose every score is the one the game's rules gave a run's inputs.
+//   serve     the HTTP front and N verifier workers
+//   verify    one verifier worker on its own (more machines can share one store)
+//   hide      takes a run off the board
+//   reverify  plays every decided run of the current rules again and lists those whose result
+//             changed
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/rules_version.h"
+#include "daily_seed.h"
+#include "http_front.h"
+#include "verify/run_verdict.h"
+#include "worker.h"
+
+namespace {
+
+constexpr int ExitUsage = 2;
+
+const char* const Usage =
+    "usage: zq-scores serve --store URL [--listen HOST:PORT] [--workers N (0: none)] [--site DIR]\n"
+    "       zq-scores verify --store URL\n"
+    "       zq-scores hide ID --store URL\n"
+    "       zq-scores reverify --store URL [--workers N]\n"
+    "URL is sqlite:PATH or postgresql://...\n"
+    "the game's data: [--data DIR] (else where the game looks for it)\n"
+    "limits: [--cpu-seconds N] [--memory-mib N] [--lease-seconds N] [--submissions-per-minute N]\n";
+
+struct Arguments {
+    std::string command;
+    std::string target;
+    std::string store;
+    std::string listen = "127.0.0.1:8615";
+    std::string site;
+    // Where the verifier finds the game's data; empty: where the game looks for it.
+    std::string data;
+    int workers = static_cast<int>(std::thread::hardware_concurrency());
+    scores::WorkerOptions worker;
+    int perMinute = 30;
+};
+
+[[noreturn]] void Fail(const std::string& message) {
+    std::fprintf(stderr, "zq-scores: %s\n", message.c_str());
+    std::exit(ExitUsage);
+}
+
+int Number(const std::string& option, const std::string& text, int max, int min = 1) {
+    char* end = nullptr;
+    const long n = std::strtol(text.c_str(), &end, 10);
+    if (text.empty() || *end != '\0' || n < min || n > max) {
+        Fail(option + " takes a number from " + std::to_string(min) + " to " + std::to_string(max));
+    }
+    return static_cast<int>(n);
+}
+
+Arguments Parse(int argc, char** argv) {
+    if (argc < 2) Fail(std::string("no command\n") + Usage);
+    Arguments a;
+    a.command = argv[1];
+    if (a.workers < 1) a.workers = 1;
+    for (int i = 2; i < argc; ++i) {
+        const std::string arg = argv[i];
+        const auto value = [&]() -> std::string {
+            if (i + 1 >= argc) Fail(arg + " needs a value");
+            return argv[++i];
+        };
+        if (arg == "--store") {
+            a.store = value();
+        } else if (arg == "--listen") {
+            a.listen = value();
+        } else if (arg == "--site") {
+            a.site = value();
+        } else if (arg == "--data") {
+            a.data = value();
+        } else if (arg == "--workers") {
+            a.workers = Number(arg, value(), 256, 0);
+        } else if (arg == "--cpu-seconds") {
+            a.worker.limits.cpuSeconds = Number(arg, value(), 3600);
+        } else if (arg == "--memory-mib") {
+            a.worker.limits.memoryBytes = int64_t{Number(arg, value(), 1 << 20)} << 20;
+        } else if (arg == "--lease-seconds") {
+            a.worker.leaseSeconds = Number(arg, value(), 86400);
+        } else if (arg == "--submissions-per-minute") {
+            a.perMinute = Number(arg, value(), 1'000'000);
+        } else if (a.command == "hide" && a.target.empty() && arg[0] != '-') {
+            a.target = arg;
+        } else {
+            Fail("unknown option " + arg + "\n" + Usage);
+        }
+    }
+    if (a.store.empty()) Fail("--store is needed\n" + std::string(Usage));
+    a.worker.storeUrl = a.store;
+    return a;
+}
+
+std::string dataFolder;
+
+// Runs in a worker's child, once per process.
+scores::Verdict Judge(const std::string& replay) {
+    const verify::RunVerdict v = verify::VerifyReplay(replay, dataFolder);
+    scores::Verdict out;
+    out.status = v.status == verify::RunVerdict::Status::Verified ? scores::RunStatus::Verified
+                                                                  : scores::RunStatus::Rejected;
+    out.score = v.score;
+    out.stage = v.stage;
+    out.passes = v.passes;
+    out.rules = v.rules;
+    out.seed = v.seed;
+    out.reason = v.reason;
+    return out;
+}
+
+int Serve(const Arguments& a) {
+    scores::FrontOptions front;
+    const auto colon = a.listen.rfind(':');
+    if (colon == std::string::npos) Fail("--listen takes HOST:PORT");
+    front.host = a.listen.substr(0, colon);
+    front.port = Number("--listen's port", a.listen.substr(colon + 1), 65535);
+    front.storeUrl = a.store;
+    front.siteDir = a.site;
+    front.rulesVersion = base::RulesVersion;
+    front.submissionsPerMinute = a.perMinute;
+    {
+        // The schema exists before the workers look for runs.
+        scores::RunsStore store(scores::OpenConnection(a.store));
+        store.EnsureSchema();
+    }
+    // The workers are forked before the front starts a thread. With none, this front relies on
+    // `zq-scores verify` workers elsewhere.
+    if (a.workers > 0) scores::StartWorkerPool(a.workers, a.worker, Judge);
+    return scores::RunFront(front);
+}
+
+int Hide(const Arguments& a) {
+    char* end = nullptr;
+    const long long id = std::strtoll(a.target.c_str(), &end, 10);
+    if (a.target.empty() || *end != '\0') Fail("hide takes a run's id");
+    scores::RunsStore store(scores::OpenConnection(a.store));
+    store.EnsureSchema();
+    if (!store.Hide(id)) {
+        std::fprintf(stderr, "zq-scores: no run %lld\n", id);
+        return 1;
+    }
+    std::printf("run %lld is off the board\n", id);
+    return 0;
+}
+
+// Plays every k-th run of the list from `first`; returns how many changed.
+int ReverifyShare(const std::vector<scores::StoredResult>& runs, size_t first, size_t step,
+                  const scores::VerifyLimits& limits) {
+    int changed = 0;
+    for (size_t i = first; i < runs.size(); i += step) {
+        const scores::StoredResult& run = runs[i];
+        const scores::Verdict v = scores::VerifyInChild(run.replay, Judge, limits, [] {});
+        if (v.status != run.status || v.score != run.score) {
+            ++changed;
+            std::printf("run %lld: was %s %lld, now %s %lld%s%s\n", static_cast<long long>(run.id),
+                        scores::RunStatusName(run.status), static_cast<long long>(run.score),
+                        scores::RunStatusName(v.status), static_cast<long long>(v.score),
+                        v.reason.empty() ? "" : ": ", v.reason.c_str());
+            std::fflush(stdout);
+        }
+    }
+    return changed;
+}
+
+// The runs are shared among --workers processes (single-threaded, so each may fork the children
+// that play); each reports its count of changed runs in its exit status.
+int Reverify(const Arguments& a) {
+    std::vector<scores::StoredResult> runs;
+    {
+        scores::RunsStore store(scores::OpenConnection(a.store));
+        store.EnsureSchema();
+        runs = store.DecidedRuns(base::RulesVersion);
+    }
+    const size_t sharers = static_cast<size_t>(std::max(1, a.workers));
+    std::vector<pid_t> children;
+    for (size_t k = 0; k < sharers; ++k) {
+        const pid_t child = fork();
+        if (child == 0) _exit(std::min(ReverifyShare(runs, k, sharers, a.worker.limits), 100));
+        if (child > 0) children.push_back(child);
+    }
+    int changed = 0;
+    bool complete = children.size() == sharers;
+    for (pid_t child : children) {
+        int status = 0;
+        waitpid(child, &status, 0);
+        if (WIFEXITED(status)) {
+            changed += WEXITSTATUS(status);
+        } else {
+            complete = false;
+        }
+    }
+    std::printf("reverify: %zu runs of rules %d played again, %d changed%s\n", runs.size(),
+                base::RulesVersion, changed, complete ? "" : " (a share did not finish)");
+    return changed == 0 && complete ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const Arguments a = Parse(argc, argv);
+    dataFolder = a.data;
+    try {
+        if (a.command == "serve") return Serve(a);
+        if (a.command == "verify") return scores::RunWorker(a.worker, Judge);
+        if (a.command == "hide") return Hide(a);
+        if (a.command == "reverify") return Reverify(a);
+    } catch (const scores::StoreError& e) {
+        std::fprintf(stderr, "zq-scores: %s\n", e.what());
+        return 1;
+    }
+    Fail("unknown command " + a.command + "\n" + Usage);
+}

@@ -1,0 +1,109 @@
+// The embedded store: one SQLite file, shared by the front's threads and the worker processes
+// through SQLite's own file locks.
+#include <sqlite3.h>
+
+#include <string>
+
+#include "sql_store.h"
+
+namespace scores {
+namespace {
+
+// A writer waits this long for another's lock before the request fails.
+constexpr int BusyTimeoutMs = 30'000;
+
+class SqliteConnection final : public SqlConnection {
+   public:
+    explicit SqliteConnection(const std::string& path) {
+        if (sqlite3_open_v2(path.c_str(), &db_,
+                            SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
+                            nullptr) != SQLITE_OK) {
+            std::string reason = db_ ? sqlite3_errmsg(db_) : "out of memory";
+            sqlite3_close(db_);
+            throw StoreError("cannot open the store " + path + ": " + reason);
+        }
+        sqlite3_busy_timeout(db_, BusyTimeoutMs);
+        // WAL lets readers go on while a run is written; FULL makes an accepted run survive a
+        // power cut, not only a killed process.
+        Query("PRAGMA journal_mode=WAL", {});
+        Query("PRAGMA synchronous=FULL", {});
+    }
+    ~SqliteConnection() override { sqlite3_close(db_); }
+
+    Dialect dialect() const override { return Dialect::Sqlite; }
+
+    SqlRows Query(const std::string& sql, const std::vector<SqlValue>& params) override {
+        if (params.empty() && sql.find(';') != std::string::npos) {
+            char* error = nullptr;
+            if (sqlite3_exec(db_, sql.c_str(), nullptr, nullptr, &error) != SQLITE_OK) {
+                std::string reason = error ? error : "unknown error";
+                sqlite3_free(error);
+                throw StoreError("store: " + reason);
+            }
+            return {};
+        }
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+            SQLITE_OK) {
+            throw StoreError(std::string("store: ") + sqlite3_errmsg(db_));
+        }
+        SqlRows rows;
+        int rc = Bind(stmt, params);
+        while (rc == SQLITE_OK || rc == SQLITE_ROW) {
+            rc = sqlite3_step(stmt);
+            if (rc != SQLITE_ROW) break;
+            SqlRow row;
+            for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
+                const auto* text = sqlite3_column_text(stmt, c);
+                if (text == nullptr) {
+                    row.emplace_back();
+                } else {
+                    row.emplace_back(std::string(reinterpret_cast<const char*>(text),
+                                                 sqlite3_column_bytes(stmt, c)));
+                }
+            }
+            rows.push_back(std::move(row));
+        }
+        if (rc != SQLITE_DONE) {
+            std::string reason = sqlite3_errmsg(db_);
+            sqlite3_finalize(stmt);
+            throw StoreError("store: " + reason);
+        }
+        sqlite3_finalize(stmt);
+        return rows;
+    }
+
+    void BeginWrite() override { Query("BEGIN IMMEDIATE", {}); }
+
+   private:
+    // Parameters are bound by their names ($1, $2, ...), so a query may use them in any order.
+    static int Bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& params) {
+        for (size_t i = 0; i < params.size(); ++i) {
+            const std::string name = "$" + std::to_string(i + 1);
+            const int index = sqlite3_bind_parameter_index(stmt, name.c_str());
+            if (index == 0) continue;
+            const SqlValue& v = params[i];
+            int rc = SQLITE_OK;
+            if (const auto* n = std::get_if<int64_t>(&v)) {
+                rc = sqlite3_bind_int64(stmt, index, *n);
+            } else if (const auto* s = std::get_if<std::string>(&v)) {
+                rc = sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()),
+                                       SQLITE_TRANSIENT);
+            } else {
+                rc = sqlite3_bind_null(stmt, index);
+            }
+            if (rc != SQLITE_OK) return rc;
+        }
+        return SQLITE_OK;
+    }
+
+    sqlite3* db_ = nullptr;
+};
+
+}  // namespace
+
+std::unique_ptr<SqlConnection> OpenSqliteConnection(const std::string& path) {
+    return std::make_unique<SqliteConnection>(path);
+}
+
+}  // namespace scores
