@@ -34,3 +34,5 @@ void SaveDataRead();
 // never leaves a damaged file. A failed save is silent and the old file stays; nothing is written
 // when the file could not be read at start-up.
 void SaveDataWrite();
+// For a run with no place to keep the file: nothing is read (the defaults hold) or written.
+void SaveDataPlayWithoutSaving();

@@ -10,7 +10,7 @@ src="${1:?usage: include_table.sh SRC_DIR}"
 
 # The folders from the bottom up; a file may include its own folder and any folder listed before
 # it. src/main.cpp stands above them all.
-order="base archive platform core state world actors flow"
+order="base outside archive platform core state world actors flow"
 
 cd "$src"
 find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
