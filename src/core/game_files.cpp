@@ -75,8 +75,9 @@ GameFiles LocateGameFiles(const std::string& givenFolder) {
         saveFolder = plat::UserFolder();
     }
     if (saveFolder.empty()) {
-        std::fprintf(stderr, "zq: no folder of your own to keep data.dat in (HOME or "
-                             "XDG_DATA_HOME); playing without saving\n");
+        std::fprintf(stderr,
+                     "zq: no folder of your own to keep data.dat in (HOME or "
+                     "XDG_DATA_HOME); playing without saving\n");
         SaveDataPlayWithoutSaving();
         files.saveDataFile.clear();
     } else {

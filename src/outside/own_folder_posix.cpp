@@ -28,6 +28,8 @@ base::Result<void> MakeOwnFolder(const std::string& path) {
     return base::Ok();
 }
 
-bool FolderWritable(const std::string& path) { return access(path.c_str(), W_OK | X_OK) == 0; }
+bool FolderWritable(const std::string& path) {
+    return access(path.c_str(), W_OK | X_OK) == 0;
+}
 
 }  // namespace outside

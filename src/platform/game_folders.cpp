@@ -133,7 +133,9 @@ void SetAssetRoot(const std::string& folder) {
     assetRoot = folder.empty() ? "" : WithoutTrailingSlash(folder) + "/";
 }
 
-bool FolderWritable(const std::string& folder) { return outside::FolderWritable(folder); }
+bool FolderWritable(const std::string& folder) {
+    return outside::FolderWritable(folder);
+}
 
 namespace detail {
 

@@ -42,8 +42,8 @@ void LoadMappingsFile(const std::string& path) {
     const std::string lines = FirstLines(text, MaxControllerMappingLines, &cut);
     if (lines.empty()) return;
     if (cut) {
-        std::fprintf(stderr, "zq: %s has more than %d lines; the rest are not read\n",
-                     path.c_str(), MaxControllerMappingLines);
+        std::fprintf(stderr, "zq: %s has more than %d lines; the rest are not read\n", path.c_str(),
+                     MaxControllerMappingLines);
     }
     SDL_RWops* memory = SDL_RWFromConstMem(lines.data(), static_cast<int>(lines.size()));
     if (memory == nullptr || SDL_GameControllerAddMappingsFromRW(memory, 1) < 0) {

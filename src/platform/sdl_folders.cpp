@@ -23,7 +23,9 @@ std::string AbsoluteFromEnvironment(const char* name) {
 
 }  // namespace
 
-bool DataIsDeliveredToWorkingFolder() { return false; }
+bool DataIsDeliveredToWorkingFolder() {
+    return false;
+}
 
 std::string UserFolder() {
     std::string base = AbsoluteFromEnvironment("XDG_DATA_HOME");

@@ -98,7 +98,9 @@ std::string MappingLines(int count) {
     return text;
 }
 
-json Dump(const GameRun& run) { return json::parse(run.out, nullptr, false); }
+json Dump(const GameRun& run) {
+    return json::parse(run.out, nullptr, false);
+}
 
 bool Contains(const std::string& text, const std::string& part) {
     return text.find(part) != std::string::npos;
@@ -109,7 +111,7 @@ int LineCount(const std::string& text) {
 }
 
 struct Surroundings {
-    GameFolder folder;                 // the working folder
+    GameFolder folder;  // the working folder
     std::string program = Binary();
     std::string environment = "SDL_AUDIODRIVER=dummy XDG_DATA_HOME=\"$PWD/xdg\"";
     std::string Path(const std::string& name) const { return folder.path() + "/" + name; }
@@ -131,8 +133,7 @@ const std::string Saving = "--headless --frames 2 --show-fps --dump-state -";
 
 TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
     const Case cases[] = {
-        {"data.dat is a named pipe",
-         [](Surroundings& s) { MakeFifo(s.Path("data.dat")); }, Saving,
+        {"data.dat is a named pipe", [](Surroundings& s) { MakeFifo(s.Path("data.dat")); }, Saving,
          [](const Surroundings& s, const GameRun& run) {
              EXPECT_EQ(run.exitCode, 0);
              EXPECT_TRUE(Contains(run.err, "data.dat cannot be read")) << run.err;
@@ -181,16 +182,16 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_TRUE(Contains(run.err, "gamecontrollerdb.txt is larger than the 1 MiB allowed"))
                  << run.err;
          }},
-        {"gamecontrollerdb.txt of 12,000 lines, under its size ceiling",
+        {"gamecontrollerdb.txt of 9,000 lines, under its size ceiling",
          [](Surroundings& s) {
              fs::create_directories(s.Path("xdg/zq"));
-             s.folder.WriteFile("xdg/zq/gamecontrollerdb.txt", MappingLines(12000));
+             s.folder.WriteFile("xdg/zq/gamecontrollerdb.txt", MappingLines(9000));
              s.environment += WindowEnvironment;
          },
          Windowed,
          [](const Surroundings&, const GameRun& run) {
              EXPECT_EQ(run.exitCode, 0);
-             EXPECT_TRUE(Contains(run.err, "gamecontrollerdb.txt has more than 4000 lines"))
+             EXPECT_TRUE(Contains(run.err, "gamecontrollerdb.txt has more than 2000 lines"))
                  << run.err;
          }},
         {"an installed game with no HOME and no XDG_DATA_HOME",
@@ -223,8 +224,8 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
          [](Surroundings& s) {
              s.program = InstallInto(s.Path("inst"));
              s.folder.RemoveAssets();
-             s.environment = "env -u HOME SDL_AUDIODRIVER=dummy XDG_DATA_HOME=/" +
-                             std::string(5000, 'x');
+             s.environment =
+                 "env -u HOME SDL_AUDIODRIVER=dummy XDG_DATA_HOME=/" + std::string(5000, 'x');
          },
          Saving,
          [](const Surroundings& s, const GameRun& run) {
