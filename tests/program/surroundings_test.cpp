@@ -348,7 +348,9 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
         {"data.dat is a link to someone else's file",
          [](Surroundings& s) {
              s.folder.WriteFile("theirs", std::string(20, '\0'));
-             if (geteuid() == 0) ASSERT_EQ(chown(s.Path("theirs").c_str(), 65534, 65534), 0);
+             if (geteuid() == 0) {
+                 ASSERT_EQ(chown(s.Path("theirs").c_str(), 65534, 65534), 0);
+             }
              fs::create_symlink("theirs", s.Path("data.dat"));
          },
          Saving,
