@@ -119,9 +119,9 @@ int main(int argc, char** argv) {
     // A window with nothing to draw helps no one; a headless run without data may still run
     // (tests and tools), drawing nothing, as a missing asset does.
     const GameFiles files = LocateGameFiles(options.dataFolder);
-    if (!files.assetsFound && !options.headless) {
+    if (!files.assetsFound) {
         std::fprintf(stderr, "%s\n", MissingAssetsMessage(files).c_str());
-        return 1;
+        if (!options.headless) return 1;
     }
     SetSettingsChoice(options.settings);
 
@@ -129,12 +129,14 @@ int main(int argc, char** argv) {
                                      : static_cast<uint32_t>(plat::MillisecondClock());
     plat::Replay replay;
     if (!options.playPath.empty()) {
-        std::string text;
-        if (!plat::ReadWholePlainFile(options.playPath, &text, plat::MaxReplayFileBytes)) {
-            std::fprintf(stderr, "zq: cannot read the replay %s\n", Shown(options.playPath).c_str());
+        const base::Result<std::string> text =
+            plat::ReadWholePlainFile(options.playPath, plat::MaxReplayFileBytes);
+        if (!text) {
+            std::fprintf(stderr, "zq: the replay %s %s\n", Shown(options.playPath).c_str(),
+                         text.error().c_str());
             return ExitBadInput;
         }
-        if (!plat::ParseReplay(text, &replay, &error)) {
+        if (!plat::ParseReplay(*text, &replay, &error)) {
             std::fprintf(stderr, "zq: %s: %s\n", Shown(options.playPath).c_str(), error.c_str());
             return ExitBadInput;
         }

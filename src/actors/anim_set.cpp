@@ -139,10 +139,14 @@ int AnimSetLoad(AnimSet* set, const char* path) {
     AnimSetInit(set);
     if (path == nullptr) return 0;
 
-    const int64_t size = plat::FileSize(path);
-    if (size <= 0 || size > plat::MaxAnimSetFileBytes) return 0;
     set->file = plat::OpenFile(path, 0);
     if (set->file == 0) return 0;
+    const int64_t size = plat::OpenFileSize(set->file);
+    if (size <= 0 || size > plat::MaxAnimSetFileBytes) {
+        plat::CloseFile(set->file);
+        set->file = 0;
+        return 0;
+    }
     std::unique_ptr<uint8_t[]> buffer(new (std::nothrow) uint8_t[size]);
     int64_t length = 0;
     if (buffer) length = plat::ReadFile(buffer.get(), size, set->file);

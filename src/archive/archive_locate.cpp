@@ -77,7 +77,8 @@ std::string FindIgnoringCase(const std::string& absolutePath) {
     return real;
 }
 
-Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::string* innerPath) {
+Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::string* innerPath,
+                       AssetOpenProblem* problem) {
     const std::string absolute = Absolute(path);
     const std::string upper = Upper(absolute);
     const std::string& folder = system->rememberedFolder;
@@ -98,8 +99,16 @@ Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::stri
         const std::string prefix = absolute.substr(0, i);
         const std::string file = FindIgnoringCase(prefix + "." + system->extension);
         if (file.empty()) continue;
-        Archive* archive = ArchiveOpen(system, file);
-        if (archive == nullptr) continue;
+        std::string reason;
+        Archive* archive = ArchiveOpen(system, file, &reason);
+        if (archive == nullptr) {
+            // Skipped, so a folder of the same name is still read; its reason is kept for when
+            // there is none.
+            if (problem != nullptr && problem->what.empty()) {
+                *problem = {ShownFromWorkingFolder(file) + ":", reason};
+            }
+            continue;
+        }
         system->rememberedFolder = Upper(prefix);
         system->remembered = archive;
         *innerPath = absolute.substr(i + 1);

@@ -1,26 +1,13 @@
 // Opening archives: the key that makes the magic appear, the header by version, and the table
 // block read and unscrambled once and kept for every later lookup.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <utility>
 
 #include "archive/archive_names.h"
 #include "archive/archive_reader.h"
+#include "outside/outside_file.h"
 
 namespace {
-
-bool ReadAt(int fd, uint8_t* buffer, uint64_t size, uint64_t offset) {
-    while (size > 0) {
-        const ssize_t got = pread(fd, buffer, size, static_cast<off_t>(offset));
-        if (got <= 0) return false;
-        buffer += got;
-        size -= static_cast<uint64_t>(got);
-        offset += static_cast<uint64_t>(got);
-    }
-    return true;
-}
 
 bool MagicUnder(const uint8_t raw[4], const uint8_t* key, size_t keyLength, uint8_t out[4]) {
     std::copy(raw, raw + 4, out);
@@ -28,28 +15,25 @@ bool MagicUnder(const uint8_t raw[4], const uint8_t* key, size_t keyLength, uint
     return LoadLe(out, 2) == ArchiveMagic;
 }
 
-struct Fd {
-    int fd;
-    ~Fd() {
-        if (fd >= 0) close(fd);
-    }
-};
-
-bool Fail(std::string* error, const char* reason) {
-    if (error != nullptr) *error = reason;
+bool Fail(std::string* error, std::string reason) {
+    if (error != nullptr) *error = std::move(reason);
     return false;
 }
 
 // Reads the archive's header and table block into `archive`.
 bool Load(Archive* archive, std::string* error) {
-    Fd file{open(archive->path.c_str(), O_RDONLY | O_CLOEXEC)};
-    if (file.fd < 0) return Fail(error, "cannot be opened");
-    struct stat info;
-    if (fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode)) return Fail(error, "not a file");
-    const uint64_t fileSize = static_cast<uint64_t>(info.st_size);
+    // Archives have no ceiling of their own: nothing is read beyond the header and the table
+    // block, which must lie inside the file, and each member is held to its own kind's ceiling.
+    base::Result<outside::OpenFile> opened = outside::Open(archive->path, ~uint64_t{0});
+    if (!opened) return Fail(error, opened.error());
+    const outside::OpenFile& file = *opened;
+    const uint64_t fileSize = file.size();
+    auto ReadAt = [&file](uint8_t* buffer, uint64_t size, uint64_t offset) {
+        return file.ReadAt(buffer, size, offset) == size;
+    };
 
     uint8_t raw[4], first[4];
-    if (!ReadAt(file.fd, raw, 4, 0)) return Fail(error, "not an archive, or not under this key");
+    if (!ReadAt(raw, 4, 0)) return Fail(error, "not an archive, or not under this key");
     const bool byKey32 = MagicUnder(raw, archive->key32.data(), 32, first);
     if (!byKey32 && !MagicUnder(raw, archive->key12.data(), 12, first)) {
         if (!MagicUnder(raw, FallbackKey12.data(), 12, first)) {
@@ -64,7 +48,7 @@ bool Load(Archive* archive, std::string* error) {
 
     std::vector<uint8_t> header(HeaderSize(version));
     std::copy(first, first + 4, header.begin());
-    if (!ReadAt(file.fd, header.data() + 4, header.size() - 4, 4)) {
+    if (!ReadAt(header.data() + 4, header.size() - 4, 4)) {
         return Fail(error, "archive header cut short");
     }
     if (version == 7) {
@@ -82,7 +66,7 @@ bool Load(Archive* archive, std::string* error) {
         return Fail(error, "archive table block outside the file");
     }
     archive->table.resize(h.tableBlockSize);
-    if (!ReadAt(file.fd, archive->table.data(), h.tableBlockSize, h.tableBlockOffset)) {
+    if (!ReadAt(archive->table.data(), h.tableBlockSize, h.tableBlockOffset)) {
         return Fail(error, "archive table block cannot be read");
     }
     if (version == 7) {

@@ -10,8 +10,18 @@
 
 #include "archive/archive_format.h"
 #include "archive/archive_keys.h"
+#include "base/result.h"
 
 constexpr size_t MaxOpenArchives = 4096;
+
+// The packed bytes of a compressed member, read here before they are decoded. Kept between opens:
+// a fresh buffer would cost a page fault per page of every member at start-up. It grows without
+// being cleared (the read fills it), since a vector's resize would zero the growth each time a
+// large member follows a small one.
+struct PackedScratch {
+    std::unique_ptr<uint8_t[]> bytes;
+    uint64_t capacity = 0;
+};
 
 // Shared by the files open inside it, so closing the archives never leaves a file without one.
 struct Archive : std::enable_shared_from_this<Archive> {
@@ -23,6 +33,7 @@ struct Archive : std::enable_shared_from_this<Archive> {
     Key32 key32{};
     std::string keyString;
     int useCount = 0;
+    PackedScratch packedScratch;
 };
 
 struct ArchiveSystem {
@@ -66,8 +77,12 @@ struct ArchiveListing {
 // False when the tables are damaged; what was found until then is still listed.
 bool ArchiveList(const Archive& archive, std::vector<ArchiveListing>* files);
 
-// The archive a path lies in, with one more use, and the path within it; nullptr when none.
-Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::string* innerPath);
+struct AssetOpenProblem;
+// The archive a path lies in, with one more use, and the path within it; nullptr when none. An
+// archive file that is there but cannot be read is skipped; `problem` (when given) then names the
+// first such file and its reason.
+Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::string* innerPath,
+                       AssetOpenProblem* problem = nullptr);
 // The file on disk for an absolute path whose components may differ in case from the names in
 // their folders; "" when some component matches nothing.
 std::string FindIgnoringCase(const std::string& absolutePath);
@@ -79,9 +94,9 @@ struct AssetFile {
     std::shared_ptr<Archive> archive;  // holds a use of it while open
     std::vector<uint8_t> contents;
     bool decoded = false;
-    uint64_t base = 0;   // file offset of a stored member's first byte
+    uint64_t base = 0;  // file offset of a stored member's first byte
     int version = 0;
-    Key32 key{};         // the member's key (its first 12 bytes in versions 1 to 6)
+    Key32 key{};  // the member's key (its first 12 bytes in versions 1 to 6)
     size_t keyLength = 0;
     uint64_t size = 0;
     uint64_t position = 0;
@@ -96,8 +111,10 @@ struct AssetFile {
 // Opens a member of an open archive (adding a use of it). nullptr when its data lies outside the
 // archive file or its compressed form does not decode.
 std::unique_ptr<AssetFile> ArchiveOpenMember(Archive* archive, const ArchiveMember& member);
-// A plain file by its path.
-std::unique_ptr<AssetFile> OpenPlainAsset(const std::string& path);
+// A plain file by its path: nullptr when there is none, a failure with the reason when something
+// is there but is not a readable regular file of at most maxSize bytes.
+base::Result<std::unique_ptr<AssetFile>> OpenPlainAsset(const std::string& path,
+                                                        uint64_t maxSize = ~uint64_t{0});
 // Why an open by path failed, when it is more than a missing file, in words for a message.
 struct AssetOpenProblem {
     std::string where;  // "map_t.dat: area01.fmf" for a member, else the path
@@ -110,6 +127,8 @@ struct AssetOpenProblem {
 std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::string& path,
                                             uint64_t maxSize = ~uint64_t{0},
                                             AssetOpenProblem* problem = nullptr);
+// A path as messages show it: relative to the working folder when it lies inside it.
+std::string ShownFromWorkingFolder(const std::string& path);
 // How messages name a member of an archive: the archive's path as seen from the working folder
 // (the path itself when it lies elsewhere), a colon, and the member's path inside it.
 std::string ArchiveMemberName(const Archive& archive, const std::string& innerPath);

@@ -1,8 +1,6 @@
 // Files opened by path: plain files, and members read through their own handle on the archive.
 // Stored members are unscrambled piece by piece at the key position of each piece, so reads of
 // any sizes give the same bytes; compressed members are decoded whole at open.
-#include <fcntl.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -13,6 +11,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/lz_codec.h"
+#include "outside/outside_file.h"
 
 namespace {
 
@@ -20,21 +19,8 @@ namespace {
 // extra read calls cost little.
 constexpr uint64_t UnscramblePiece = uint64_t{256} << 10;
 
-// Bytes read at `offset`, fewer only at the end of the file or on an error.
 uint64_t ReadAt(int fd, uint8_t* buffer, uint64_t size, uint64_t offset) {
-    uint64_t done = 0;
-    while (done < size) {
-        const ssize_t got = pread(fd, buffer + done, size - done, static_cast<off_t>(offset + done));
-        if (got <= 0) break;
-        done += static_cast<uint64_t>(got);
-    }
-    return done;
-}
-
-uint64_t FileSizeOf(int fd) {
-    struct stat info;
-    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return ~uint64_t{0};
-    return static_cast<uint64_t>(info.st_size);
+    return outside::ReadAtDescriptor(fd, buffer, size, offset);
 }
 
 // The most bytes a stream of `packed` bytes can decode to: every 4 code bytes one reference of
@@ -43,26 +29,20 @@ uint64_t MostDecodedFrom(uint64_t packed) {
     return packed < LzHeaderSize ? 0 : (packed - LzHeaderSize) / 4 * LzMaxMatch + 3 * 35;
 }
 
-// What a message says of a file over its ceiling.
-std::string TooLarge(uint64_t maxSize) {
-    constexpr uint64_t MiB = uint64_t{1} << 20;
-    return maxSize % MiB == 0 ? "is larger than the " + std::to_string(maxSize / MiB) + " MiB allowed"
-                              : "is larger than the " + std::to_string(maxSize) + " bytes allowed";
-}
-
 }  // namespace
 
 AssetFile::~AssetFile() {
-    if (fd >= 0) close(fd);
+    if (fd >= 0) outside::CloseDescriptor(fd);
     ArchiveRelease(archive.get());
 }
 
-std::unique_ptr<AssetFile> OpenPlainAsset(const std::string& path) {
+base::Result<std::unique_ptr<AssetFile>> OpenPlainAsset(const std::string& path, uint64_t maxSize) {
+    base::Result<std::optional<outside::OpenFile>> opened = outside::OpenIfPresent(path, maxSize);
+    if (!opened) return opened.failure();
+    if (!opened->has_value()) return std::unique_ptr<AssetFile>();
     auto file = std::make_unique<AssetFile>();
-    file->fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file->fd < 0) return nullptr;
-    file->size = FileSizeOf(file->fd);
-    if (file->size == ~uint64_t{0}) return nullptr;
+    file->size = (*opened)->size();
+    file->fd = (*opened)->Release();
     return file;
 }
 
@@ -83,57 +63,57 @@ std::unique_ptr<AssetFile> ArchiveOpenMember(Archive* archive, const ArchiveMemb
     if (entry.dataOffset > ~dataArea) return nullptr;
     file->base = dataArea + entry.dataOffset;
     file->size = entry.plainSize;
-    file->fd = open(archive->path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (file->fd < 0) return nullptr;
-    const uint64_t fileSize = FileSizeOf(file->fd);
+    base::Result<outside::OpenFile> opened = outside::Open(archive->path, ~uint64_t{0});
+    if (!opened) return nullptr;
+    const uint64_t fileSize = opened->size();
+    file->fd = opened->Release();
     const bool stored = entry.packedSize == StoredSize(file->version);
     const uint64_t extent = stored ? entry.plainSize : entry.packedSize;
-    if (fileSize == ~uint64_t{0} || file->base > fileSize || extent > fileSize - file->base) {
-        return nullptr;
-    }
+    if (file->base > fileSize || extent > fileSize - file->base) return nullptr;
     if (stored) return file;
 
     // A stream cannot decode to more than this, so a damaged size cannot ask for a huge buffer.
     if (entry.plainSize > MostDecodedFrom(entry.packedSize)) return nullptr;
-    // One buffer for the packed bytes of every member, kept between opens: a fresh one would
-    // cost a page fault per page of every member at start-up. It grows without being cleared
-    // (the read fills it), since a vector's resize would zero the growth each time a large
-    // member follows a small one.
-    static std::unique_ptr<uint8_t[]> packed;
-    static uint64_t packedCapacity = 0;
-    if (entry.packedSize > packedCapacity) {
-        packed.reset(new (std::nothrow) uint8_t[entry.packedSize]);
-        packedCapacity = packed ? entry.packedSize : 0;
-        if (!packed) return nullptr;
+    // The archive's buffer for packed bytes, kept between opens (see PackedScratch).
+    PackedScratch& scratch = archive->packedScratch;
+    if (entry.packedSize > scratch.capacity) {
+        scratch.bytes.reset(new (std::nothrow) uint8_t[entry.packedSize]);
+        scratch.capacity = scratch.bytes ? entry.packedSize : 0;
+        if (!scratch.bytes) return nullptr;
     }
+    uint8_t* const packed = scratch.bytes.get();
     const uint64_t packedSize = entry.packedSize;
     const uint64_t position = file->version <= 4 ? file->base : entry.plainSize;
     // Read and unscrambled a piece at a time, so each piece is unscrambled while it is still in
     // the cache the read left it in rather than in a second pass over memory.
     for (uint64_t at = 0; at < packedSize; at += UnscramblePiece) {
         const uint64_t piece = std::min(UnscramblePiece, packedSize - at);
-        if (ReadAt(file->fd, packed.get() + at, piece, file->base + at) != piece) return nullptr;
-        ArchiveXor(packed.get() + at, piece, file->key.data(), file->keyLength, position + at);
+        if (ReadAt(file->fd, packed + at, piece, file->base + at) != piece) return nullptr;
+        ArchiveXor(packed + at, piece, file->key.data(), file->keyLength, position + at);
     }
     file->contents.resize(entry.plainSize);
     const int64_t decoded =
-        LzDecode(packed.get(), packedSize, file->contents.data(), file->contents.size());
+        LzDecode(packed, packedSize, file->contents.data(), file->contents.size());
     if (decoded < 0 || static_cast<uint64_t>(decoded) != entry.plainSize) return nullptr;
     file->decoded = true;
-    close(file->fd);
+    outside::CloseDescriptor(file->fd);
     file->fd = -1;
     return file;
 }
 
-std::string ArchiveMemberName(const Archive& archive, const std::string& innerPath) {
-    std::string shown = archive.path;
+std::string ShownFromWorkingFolder(const std::string& path) {
+    std::string shown = path;
     char buffer[4096];
     if (getcwd(buffer, sizeof buffer) != nullptr) {
         std::string folder = buffer;
         if (folder.empty() || folder.back() != '/') folder += '/';
         if (shown.compare(0, folder.size(), folder) == 0) shown.erase(0, folder.size());
     }
-    return shown + ": " + innerPath;
+    return shown;
+}
+
+std::string ArchiveMemberName(const Archive& archive, const std::string& innerPath) {
+    return ShownFromWorkingFolder(archive.path) + ": " + innerPath;
 }
 
 std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::string& path,
@@ -141,7 +121,8 @@ std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::st
     AssetOpenProblem found{path, ""};
     std::unique_ptr<AssetFile> file;
     std::string inner;
-    Archive* archive = ArchiveLocate(system, path, &inner);
+    AssetOpenProblem unreadableArchive;
+    Archive* archive = ArchiveLocate(system, path, &inner, &unreadableArchive);
     ArchiveMember member;
     const bool inArchive = archive != nullptr && ArchiveFind(*archive, inner, &member);
     if (inArchive) {
@@ -149,7 +130,7 @@ std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::st
         // message names the member, not the plain file that was never looked at.
         found.where = ArchiveMemberName(*archive, inner);
         if (member.entry.plainSize > maxSize) {
-            found.what = TooLarge(maxSize);
+            found.what = outside::TooLarge(maxSize);
         } else {
             file = ArchiveOpenMember(archive, member);
             if (!file) found.what = "is damaged";
@@ -157,10 +138,14 @@ std::unique_ptr<AssetFile> ArchiveAwareOpen(ArchiveSystem* system, const std::st
     }
     ArchiveRelease(archive);
     if (!inArchive) {
-        file = OpenPlainAsset(path);
-        if (file && file->size > maxSize) {
-            file.reset();
-            found.what = TooLarge(maxSize);
+        base::Result<std::unique_ptr<AssetFile>> plain = OpenPlainAsset(path, maxSize);
+        if (!plain) {
+            found.what = plain.error();
+        } else {
+            file = std::move(plain.value());
+            // Neither a member nor a plain file: an archive that should have held it but could
+            // not be read is why.
+            if (!file && !unreadableArchive.what.empty()) found = std::move(unreadableArchive);
         }
     }
     if (problem != nullptr) *problem = std::move(found);
@@ -182,8 +167,8 @@ int64_t AssetRead(AssetFile* file, void* buffer, uint64_t size) {
         got = ReadAt(file->fd, out, count, file->position);
     } else {
         got = ReadAt(file->fd, out, count, file->base + file->position);
-        const uint64_t key = file->version <= 4 ? file->base + file->position
-                                                : file->size + file->position;
+        const uint64_t key =
+            file->version <= 4 ? file->base + file->position : file->size + file->position;
         ArchiveXor(out, got, file->key.data(), file->keyLength, key);
     }
     if (got < count) file->eof = true;

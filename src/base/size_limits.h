@@ -21,6 +21,11 @@ constexpr int64_t MaxMapFileBytes = 64 * MiB;
 constexpr int64_t MaxAnimSetFileBytes = 16 * MiB;
 // A replay (a full play-through is under 64 KiB).
 constexpr int64_t MaxReplayFileBytes = 64 * MiB;
+// The player's controller mappings, gamecontrollerdb.txt (the largest shared collection of such
+// lines is about 600 KiB), and the lines of it that are read: SDL's parse of them slows with the
+// square of their count, and this many keep the start-up well under a second.
+constexpr int64_t MaxControllerMappingsFileBytes = 1 * MiB;
+constexpr int MaxControllerMappingLines = 2000;
 
 // A decoded picture's width and height (the game's largest is 512x512).
 constexpr int MaxLoadedImageSide = 4096;

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "core/frame_loop.h"
+#include "host/game_files.h"
 #include "host/save_data.h"
 #include "core/task_names.h"
 #include "platform/platform.h"
@@ -38,6 +39,7 @@ nlohmann::json StateDumpBuild() {
                         {"screenSize", saveData.screenSize},
                         {"showFps", saveData.showFps}};
     dump["saveDataFile"] = SaveDataPath;
+    dump["dataFolder"] = DataFolderInUse();
     nlohmann::json sounds = nlohmann::json::array();
     for (const plat::SoundEvent& event : plat::SoundEvents()) {
         nlohmann::json entry = {{"frame", event.frame},

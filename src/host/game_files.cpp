@@ -1,11 +1,14 @@
 #include "host/game_files.h"
 
+#include <cstdio>
+
 #include "host/save_data.h"
 #include "platform/platform.h"
 
 namespace {
 
 std::string saveDataFile = SaveDataPath;
+std::string dataFolder;
 
 void UseSaveDataFile(const std::string& path) {
     saveDataFile = path;
@@ -19,31 +22,67 @@ const std::vector<std::string>& AssetFolderNames() {
     return names;
 }
 
+namespace {
+
+// The working folder as it was delivered: each archive that is there but cannot be read is named
+// with its reason, and whatever is missing or damaged is treated as a missing asset.
+GameFiles TakeDeliveredData() {
+    GameFiles files;
+    files.assetFolder = plat::AssetFolderCandidates("").front();
+    files.looked = {files.assetFolder};
+    files.assetsFound = true;
+    const base::Result<void> usable = plat::AssetFolderUsable(
+        files.assetFolder, AssetFolderNames(), ArchiveKeyString, plat::MissingAssets::Allowed);
+    if (!usable) std::fprintf(stderr, "zq: %s\n", usable.error().c_str());
+    dataFolder = files.assetFolder;
+    plat::SetAssetRoot(files.assetFolder);
+    files.saveDataFile = files.assetFolder + "/data.dat";
+    UseSaveDataFile(files.saveDataFile);
+    return files;
+}
+
+}  // namespace
+
 GameFiles LocateGameFiles(const std::string& givenFolder) {
     GameFiles files;
+    if (plat::DataIsDeliveredToWorkingFolder()) return TakeDeliveredData();
     files.looked = plat::AssetFolderCandidates(givenFolder);
     for (const std::string& folder : files.looked) {
-        if (plat::FolderHoldsAssets(folder, AssetFolderNames())) {
+        const base::Result<void> usable =
+            plat::AssetFolderUsable(folder, AssetFolderNames(), ArchiveKeyString);
+        if (usable) {
             files.assetsFound = true;
             files.assetFolder = folder;
             break;
         }
+        files.passedOver.push_back(usable.error());
     }
-    // Without data the working directory stands in, as it did before the search existed (the
-    // first candidate when no folder is given).
-    const std::string dataFolder =
-        files.assetsFound ? files.assetFolder : plat::AssetFolderCandidates("").front();
-    plat::SetAssetRoot(dataFolder);
+    dataFolder = files.assetFolder;
+    // Without data the working directory stands in for reading, as it did before the search
+    // existed (the first candidate when no folder is given).
+    plat::SetAssetRoot(files.assetsFound ? files.assetFolder
+                                         : plat::AssetFolderCandidates("").front());
 
-    std::string saveFolder = dataFolder;
-    if (!plat::FolderWritable(dataFolder) || plat::IsInstalledDataFolder(dataFolder)) {
-        // An installed game's data folder belongs to the system, even to a player who may write
-        // to it (root); the player's progress is theirs.
-        const std::string user = plat::UserFolder();
-        if (!user.empty()) saveFolder = user;
+    // Beside the data when it may be written there; an installed game's data folder belongs to
+    // the system, even to a player who may write to it (root), and the player's progress is
+    // theirs. Nowhere else: not the working directory, not the installation.
+    std::string saveFolder;
+    if (files.assetsFound && plat::FolderWritable(files.assetFolder) &&
+        !plat::IsInstalledDataFolder(files.assetFolder)) {
+        saveFolder = files.assetFolder;
+    } else {
+        saveFolder = plat::UserFolder();
     }
-    if (saveFolder.back() != '/') saveFolder += '/';
-    files.saveDataFile = saveFolder + "data.dat";
+    if (saveFolder.empty()) {
+        std::fprintf(stderr,
+                     "zq: no folder of your own to keep data.dat in (HOME or "
+                     "XDG_DATA_HOME); playing without saving\n");
+        SaveDataPlayWithoutSaving();
+        files.saveDataFile.clear();
+    } else {
+        if (saveFolder.back() != '/') saveFolder += '/';
+        files.saveDataFile = saveFolder + "data.dat";
+    }
     UseSaveDataFile(files.saveDataFile);
     return files;
 }
@@ -53,8 +92,13 @@ std::string MissingAssetsMessage(const GameFiles& files) {
     for (size_t i = 0; i < files.looked.size(); ++i) {
         if (i > 0) message += ", ";
         message += files.looked[i];
+        if (i < files.passedOver.size()) message += " (" + files.passedOver[i] + ")";
     }
     return message + ")";
+}
+
+const std::string& DataFolderInUse() {
+    return dataFolder;
 }
 
 const std::string& SaveDataFileInUse() {

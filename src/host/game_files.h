@@ -10,20 +10,25 @@ struct GameFiles {
     bool assetsFound = false;
     std::string assetFolder;          // where the assets are read (when found)
     std::vector<std::string> looked;  // every folder tried, in order
-    std::string saveDataFile;         // the data.dat this run reads and writes
+    std::vector<std::string> passedOver;  // why each folder before the chosen one was not used
+    std::string saveDataFile;  // the data.dat this run reads and writes; "" when it saves nothing
 };
 
-// The game's asset folders; a folder holding any of them (or its archive) holds the game's data.
+// The game's asset folders; a folder holding all of them (each as a folder or its archive), each
+// usable, holds the game's data.
 const std::vector<std::string>& AssetFolderNames();
 
 // Finds the assets, points the platform at them and chooses data.dat's place: beside the assets
-// when that folder is writable and not an installation's, else in the player's own folder.
-// Without assets anywhere, the working directory stands in (nothing will draw) and data.dat stays
-// there.
+// when that folder is writable and not an installation's, else in the player's own folder. With
+// no such folder the game plays without saving and says so in one line: it never writes into an
+// installation, nor into the working directory. Without assets anywhere, the working directory
+// stands in for reading them (nothing will draw).
 GameFiles LocateGameFiles(const std::string& givenFolder);
 
-// "zq: cannot find the game's data (looked in A, B, C)".
+// "zq: cannot find the game's data (looked in A (se_t is an empty folder), B (no grp_t), C)".
 std::string MissingAssetsMessage(const GameFiles& files);
 
 // The data.dat in use, as LocateGameFiles chose it (or "data.dat" in the working directory).
 const std::string& SaveDataFileInUse();
+// The folder the assets are read from, as LocateGameFiles chose it; "" when none was found.
+const std::string& DataFolderInUse();

@@ -12,8 +12,8 @@ namespace {
 // Set when a settings file was there but could not be read: writing then would replace the
 // player's record with defaults, so the game leaves that file alone for the whole run.
 bool keepUnreadableFile = false;
-// Set by SaveDataKeepInMemory.
-bool inMemoryOnly = false;
+// Set when the run has no place for the file at all, or keeps its save in memory only.
+bool withoutSaving = false;
 
 int32_t ReadLittleEndian(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
@@ -42,26 +42,31 @@ void SaveDataEncode(const SaveData& data, uint8_t out[SaveDataFileSize]) {
     for (size_t i = 0; i < 5; ++i) WriteLittleEndian(fields[i], out + i * 4);
 }
 
+void SaveDataPlayWithoutSaving() { withoutSaving = true; }
+
 void SaveDataRead() {
-    if (inMemoryOnly) return;
-    uint8_t bytes[SaveDataFileSize];
-    const int64_t got = plat::ReadPlainFile(SaveDataPath, bytes, sizeof bytes);
-    keepUnreadableFile = got == plat::PlainFileUnreadable;
+    if (withoutSaving) return;
+    const base::Result<std::optional<std::string>> read =
+        plat::ReadPlainFile(SaveDataPath, SaveDataFileSize);
+    keepUnreadableFile = !read.ok();
     if (keepUnreadableFile) {
         std::fprintf(stderr, "zq: %s cannot be read; playing with the default settings, and it "
                              "will not be written\n", SaveDataPath);
     }
-    if (got > 0) SaveDataDecode(bytes, static_cast<size_t>(got), &saveData);
+    if (read.ok() && read->has_value()) {
+        const std::string& bytes = **read;
+        SaveDataDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &saveData);
+    }
 }
 
 void SaveDataWrite() {
-    if (keepUnreadableFile || inMemoryOnly) return;
+    if (keepUnreadableFile || withoutSaving) return;
     uint8_t bytes[SaveDataFileSize];
     SaveDataEncode(saveData, bytes);
     plat::WritePlainFileAtomic(SaveDataPath, bytes, sizeof bytes);
 }
 
 void SaveDataKeepInMemory() {
-    inMemoryOnly = true;
+    withoutSaving = true;
     saveData = SaveData{};
 }

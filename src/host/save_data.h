@@ -38,3 +38,5 @@ void SaveDataWrite();
 // A run being verified must neither see nor change a player's progress, and nothing in data.dat
 // bears on the rules.
 void SaveDataKeepInMemory();
+// For a run with no place to keep the file: nothing is read (the defaults hold) or written.
+void SaveDataPlayWithoutSaving();

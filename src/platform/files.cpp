@@ -5,30 +5,21 @@
 // a separator, since data files may be written with either.
 #include "platform/files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "archive/archive_reader.h"
-#include "platform/file_replace.h"
+#include "outside/outside_file.h"
+#include "outside/save_file.h"
 #include "platform/platform.h"
 #include "base/size_limits.h"
 
 namespace plat {
 
 namespace {
-
-struct FileCloser {
-    void operator()(FILE* f) const { std::fclose(f); }
-};
-using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 // Open asset files; handle h is openFiles[h - 1]. The game opens a handful at a time.
 constexpr size_t MaxOpenFiles = 32768;
@@ -84,12 +75,12 @@ std::unique_ptr<AssetFile> OpenAsset(const char* path, int64_t maxBytes = MaxAny
         return file;
     }
     lastProblem.where = relative;
-    std::unique_ptr<AssetFile> file = OpenPlainAsset(resolved);
-    if (file && file->size > ceiling) {
-        lastProblem.what = "is larger than the " + std::to_string(maxBytes / MiB) + " MiB allowed";
-        file.reset();
+    base::Result<std::unique_ptr<AssetFile>> file = OpenPlainAsset(resolved, ceiling);
+    if (!file) {
+        lastProblem.what = file.error();
+        return nullptr;
     }
-    return file;
+    return std::move(file.value());
 }
 
 }  // namespace
@@ -105,6 +96,14 @@ void SetArchiveKey(const char* key) {
 int64_t FileSize(const char* path) {
     std::unique_ptr<AssetFile> f = OpenAsset(path);
     return f ? static_cast<int64_t>(f->size) : -1;
+}
+
+int64_t OpenFileSize(int handle) {
+    if (handle <= 0 || static_cast<size_t>(handle) > openFiles.size() ||
+        !openFiles[handle - 1].file) {
+        return -1;
+    }
+    return static_cast<int64_t>(openFiles[handle - 1].file->size);
 }
 
 int OpenFile(const char* path, int /*mode*/) {
@@ -150,68 +149,30 @@ int CloseFile(int handle) {
     return 0;
 }
 
-int64_t ReadPlainFile(const char* path, void* buffer, int64_t maxBytes) {
-    FilePtr f(std::fopen(path, "rb"));
-    if (!f) return errno == ENOENT ? PlainFileMissing : PlainFileUnreadable;
-    if (maxBytes <= 0) return 0;
-    const size_t got = std::fread(buffer, 1, static_cast<size_t>(maxBytes), f.get());
-    // A read that stopped on an error (a folder of that name, a failing disk) is not a short file.
-    if (std::ferror(f.get())) return PlainFileUnreadable;
-    return static_cast<int64_t>(got);
+base::Result<std::optional<std::string>> ReadPlainFile(const std::string& path,
+                                                      int64_t maxBytes) {
+    // The file a link stands for counts only when it is the player's own (see SaveTarget).
+    base::Result<std::string> target = outside::SaveTarget(path);
+    if (!target) return target.failure();
+    // Only the start is read, so the file's own size does not matter.
+    base::Result<std::optional<outside::OpenFile>> file =
+        outside::OpenIfPresent(*target, ~uint64_t{0});
+    if (!file) return file.failure();
+    if (!file->has_value()) return std::optional<std::string>();
+    const auto wanted = static_cast<uint64_t>(std::max<int64_t>(maxBytes, 0));
+    std::string bytes(std::min(wanted, (*file)->size()), '\0');
+    bytes.resize((*file)->ReadAt(bytes.data(), bytes.size(), 0));
+    return std::optional<std::string>(std::move(bytes));
 }
 
-bool ReadWholePlainFile(const std::string& path, std::string* contents, int64_t maxBytes) {
-    FilePtr f(std::fopen(path.c_str(), "rb"));
-    if (!f) return false;
-    std::string out;
-    char chunk[65536];
-    size_t n;
-    // Counted as it is read, so a pipe or a file that grows meanwhile is held to the ceiling too.
-    while ((n = std::fread(chunk, 1, sizeof chunk, f.get())) > 0) {
-        if (static_cast<int64_t>(out.size() + n) > maxBytes) return false;
-        out.append(chunk, n);
-    }
-    if (std::ferror(f.get())) return false;
-    *contents = std::move(out);
-    return true;
+base::Result<std::string> ReadWholePlainFile(const std::string& path, int64_t maxBytes) {
+    return outside::ReadWhole(path, static_cast<uint64_t>(std::max<int64_t>(maxBytes, 0)));
 }
-
-namespace {
-
-// Clears the way for a new temporary file. A stale one left by an interrupted save is removed only
-// when it is a plain file of this user: anything else at that name (a link to another file above
-// all) is not ours to remove, and the save then fails.
-bool ClearStaleTemporary(const std::string& temporary) {
-    struct stat info;
-    if (lstat(temporary.c_str(), &info) != 0) return errno == ENOENT;
-    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) return false;
-    return unlink(temporary.c_str()) == 0 || errno == ENOENT;
-}
-
-}  // namespace
 
 bool WritePlainFileAtomic(const char* path, const void* data, int64_t size) {
-    const std::string temporary = std::string(path) + ".tmp";
-    if (!ClearStaleTemporary(temporary)) return false;
-    // Made here and now or not at all: never through a link, never into a file someone else made
-    // at that name meanwhile.
-    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
-                        0666);
-    if (fd < 0) return false;
-    bool ok = true;
-    const auto* bytes = static_cast<const uint8_t*>(data);
-    for (int64_t done = 0; ok && done < size;) {
-        const ssize_t wrote = write(fd, bytes + done, static_cast<size_t>(size - done));
-        if (wrote < 0 && errno == EINTR) continue;
-        ok = wrote > 0;
-        if (ok) done += wrote;
-    }
-    // The data must be on disk before the rename makes it the settings file.
-    ok = fsync(fd) == 0 && ok;
-    ok = close(fd) == 0 && ok;
-    if (ok && ReplaceFileWith(temporary, path)) return true;
-    unlink(temporary.c_str());
-    return false;
+    base::Result<std::string> target = outside::SaveTarget(path);
+    return target && size >= 0 &&
+           outside::ReplaceAtomically(*target, data, static_cast<uint64_t>(size)).ok();
 }
 
 bool WriteTextOutput(const std::string& path, const std::string& text) {

@@ -1,10 +1,10 @@
 // Where the game finds its files when it may be started from anywhere: the folders that can hold
 // the assets, the folder the assets are then read under, and the player's own folder.
-#include <unistd.h>
-
 #include <filesystem>
+#include <optional>
 
 #include "archive/archive_reader.h"
+#include "outside/own_folder.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -93,15 +93,53 @@ bool IsInstalledDataFolder(const std::string& folder) {
     return false;
 }
 
-bool FolderHoldsAssets(const std::string& folder, const std::vector<std::string>& assetFolders) {
+namespace {
+
+// Why one kind of asset in the folder cannot be used, or nothing when it can: its archive must open
+// and its header read under the key, or its folder must be a folder that holds something.
+std::optional<std::string> AssetKindProblem(const std::string& folder, const std::string& name,
+                                            const std::string& archiveKey) {
+    // Archives and folders are matched without regard to case, as the asset lookup does.
+    const std::string archivePath = FindIgnoringCase(folder + "/" + name + ".dat");
+    if (!archivePath.empty()) {
+        ArchiveSystem system;
+        ArchiveConfigure(&system, archiveKey, "dat");
+        std::string reason;
+        Archive* archive = ArchiveOpen(&system, archivePath, &reason);
+        if (archive == nullptr) return name + ".dat: " + reason;
+        ArchiveRelease(archive);
+        return std::nullopt;
+    }
+    const std::string subfolder = FindIgnoringCase(folder + "/" + name);
+    if (subfolder.empty()) return "no " + name;
+    std::error_code error;
+    if (!fs::is_directory(subfolder, error)) return name + " is not a folder";
+    fs::directory_iterator entries(subfolder, error);
+    if (error) return name + " cannot be read";
+    if (entries == fs::directory_iterator()) return name + " is an empty folder";
+    return std::nullopt;
+}
+
+}  // namespace
+
+base::Result<void> AssetFolderUsable(const std::string& folder,
+                                     const std::vector<std::string>& assetFolders,
+                                     const std::string& archiveKey, MissingAssets missing) {
+    std::string problems;
+    size_t missingKinds = 0;
     for (const std::string& name : assetFolders) {
-        // Archives and folders are matched without regard to case, as the asset lookup does.
-        if (!FindIgnoringCase(folder + "/" + name).empty() ||
-            !FindIgnoringCase(folder + "/" + name + ".dat").empty()) {
-            return true;
+        if (missing == MissingAssets::Allowed && FindIgnoringCase(folder + "/" + name).empty() &&
+            FindIgnoringCase(folder + "/" + name + ".dat").empty()) {
+            continue;
+        }
+        if (std::optional<std::string> problem = AssetKindProblem(folder, name, archiveKey)) {
+            problems += (problems.empty() ? "" : ", ") + *problem;
+            missingKinds += *problem == "no " + name;
         }
     }
-    return false;
+    if (missingKinds == assetFolders.size()) return base::Fail("none of the data");
+    if (!problems.empty()) return base::Fail(problems);
+    return base::Ok();
 }
 
 void SetAssetRoot(const std::string& folder) {
@@ -109,7 +147,7 @@ void SetAssetRoot(const std::string& folder) {
 }
 
 bool FolderWritable(const std::string& folder) {
-    return access(folder.c_str(), W_OK | X_OK) == 0;
+    return outside::FolderWritable(folder);
 }
 
 namespace detail {

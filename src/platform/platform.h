@@ -19,9 +19,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "compositor/drawing.h"
 
 namespace plat {
@@ -137,6 +139,8 @@ void SeedRandom(uint32_t seed);
 
 // -1 when missing.
 int64_t FileSize(const char* path);
+// The size of an open file; -1 for an unknown handle.
+int64_t OpenFileSize(int handle);
 // A handle > 0, or 0 on failure.
 int OpenFile(const char* path, int mode);
 // Bytes read (0 at the end or on failure).
@@ -152,17 +156,15 @@ std::string LastAssetProblem();
 
 // ---- Plain files in the working directory (settings, replays, dumps) ----
 
-// What ReadPlainFile returns when it reads nothing.
-constexpr int64_t PlainFileMissing = -1;     // there is no such file
-constexpr int64_t PlainFileUnreadable = -2;  // it is there but cannot be read (rights, a folder, an error)
-// Reads up to maxBytes from the start of a file: the bytes read, or one of the two above.
-int64_t ReadPlainFile(const char* path, void* buffer, int64_t maxBytes);
-// Reads a whole file; false when it cannot be read or holds more than maxBytes.
-bool ReadWholePlainFile(const std::string& path, std::string* contents, int64_t maxBytes);
-// Writes the bytes to a temporary file beside `path`, flushes it to disk and renames it over
-// `path`, so a crash never leaves a short file. The temporary file is created anew, never
-// through a link; a stale one is removed only when it is a plain file of this user. False on any
-// failure; the old file then stays.
+// Up to maxBytes from the start of a file; nothing when there is no such file; a failure with the
+// reason when it is there but cannot be read (rights, a folder, a pipe, an error, or a link to a
+// file that is not the player's own).
+base::Result<std::optional<std::string>> ReadPlainFile(const std::string& path, int64_t maxBytes);
+// A whole file; a failure with the reason when it cannot be read or holds more than maxBytes.
+base::Result<std::string> ReadWholePlainFile(const std::string& path, int64_t maxBytes);
+// Replaces the file atomically (outside/save_file.h): a crash never leaves a short file, the new
+// file keeps the old one's permission bits, and a link is followed only to a regular file of the
+// player's own, whose folder then takes the new file. False on any failure; the old file stays.
 bool WritePlainFileAtomic(const char* path, const void* data, int64_t size);
 // Writes text to a file, or to standard output for "-". False on failure.
 bool WriteTextOutput(const std::string& path, const std::string& text);
@@ -177,8 +179,18 @@ namespace plat {
 // empty), the working directory, the folder of the running program, and the installed data
 // folder. Absolute paths without a trailing '/', each folder once.
 std::vector<std::string> AssetFolderCandidates(const std::string& given);
-// True when the folder holds at least one of the named asset folders, or its archive.
-bool FolderHoldsAssets(const std::string& folder, const std::vector<std::string>& assetFolders);
+// Whether the folder holds usable data: every one of the named asset folders, or its archive,
+// each folder holding something and each archive's header readable under the key. The failure
+// says what is wrong with each ("se_t is an empty folder, map_t.dat: not an archive, ...").
+// With MissingAssets::Allowed only what is there is checked.
+enum class MissingAssets { Refused, Allowed };
+base::Result<void> AssetFolderUsable(const std::string& folder,
+                                     const std::vector<std::string>& assetFolders,
+                                     const std::string& archiveKey,
+                                     MissingAssets missing = MissingAssets::Refused);
+// True where whoever starts the game puts its data in the working folder itself (the page fetches
+// it there): there is no folder to search, and the working folder is the data, whatever it lacks.
+bool DataIsDeliveredToWorkingFolder();
 // Assets are read under this folder from now on; "" reads them under the working directory.
 void SetAssetRoot(const std::string& folder);
 // True when new files can be made in the folder.

@@ -7,6 +7,7 @@
 
 #include "core/frame_loop.h"
 #include "core/task.h"
+#include "outside/outside_file.h"
 #include "platform/platform.h"
 #include "base/size_limits.h"
 #include "state/game_state.h"
@@ -32,12 +33,10 @@ std::string ReadMapFile(const std::string& path, StageMap* map, std::string* nam
         return problem;
     }
     *name = plat::FileShownName(map->file);
-    const int64_t fileSize = plat::FileSize(path.c_str());
+    // The open has already held the file to the asset ceiling; the map's own is checked here.
+    const int64_t fileSize = plat::OpenFileSize(map->file);
     if (fileSize < 0) return "cannot be opened";
-    if (fileSize > plat::MaxMapFileBytes) {
-        return "is larger than the " + std::to_string(plat::MaxMapFileBytes / plat::MiB) +
-               " MiB allowed";
-    }
+    if (fileSize > plat::MaxMapFileBytes) return outside::TooLarge(plat::MaxMapFileBytes);
     uint8_t header[MapHeaderSize];
     if (plat::ReadFile(header, MapHeaderSize, map->file) != static_cast<int64_t>(MapHeaderSize)) {
         return "is shorter than its 20-byte header";

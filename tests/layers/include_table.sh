@@ -11,7 +11,7 @@ src="${1:?usage: include_table.sh SRC_DIR}"
 
 # The rooms from the bottom up; a file may include its own room and any room listed before it.
 # src/main.cpp stands above them all. A back end may include the rooms up to the platform's front.
-order="base archive compositor platform host core state world actors flow verify"
+order="base outside archive compositor platform host core state world actors flow verify"
 backends="platform/sdl platform/web platform/headless"
 
 cd "$src"

@@ -246,7 +246,11 @@ int Cat(const Options& options) {
             ArchiveRelease(archive);
         }
     }
-    if (!file) file = OpenPlainAsset(path);
+    if (!file) {
+        base::Result<std::unique_ptr<AssetFile>> plain = OpenPlainAsset(path);
+        if (!plain) return Fail(path, plain.error());
+        file = std::move(plain.value());
+    }
     if (!file) return Fail(path, "in no archive and no such file");
     std::vector<uint8_t> buffer(1 << 16);
     int64_t got;

@@ -28,3 +28,6 @@ public:
 std::unique_ptr<Backend> MakeWindowBackend() { return std::make_unique<NoWindowBackend>(); }
 
 }  // namespace plat::detail
+
+// Under node the game is started from a folder like the desktop's, and searches as it does.
+bool plat::DataIsDeliveredToWorkingFolder() { return false; }

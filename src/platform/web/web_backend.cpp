@@ -172,3 +172,6 @@ std::unique_ptr<Backend> MakeWindowBackend() {
 }
 
 }  // namespace plat::detail
+
+// The page fetches the archives into its folder (the sounds come later, one by one).
+bool plat::DataIsDeliveredToWorkingFolder() { return true; }

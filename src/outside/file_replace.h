@@ -4,8 +4,8 @@
 
 #include <string>
 
-namespace plat {
+namespace outside {
 
 bool ReplaceFileWith(const std::string& finished, const std::string& target);
 
-}  // namespace plat
+}  // namespace outside

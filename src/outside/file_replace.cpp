@@ -1,4 +1,4 @@
-#include "platform/file_replace.h"
+#include "outside/file_replace.h"
 
 #ifdef _WIN32
 #include <windows.h>
@@ -6,7 +6,7 @@
 #include <cstdio>
 #endif
 
-namespace plat {
+namespace outside {
 
 bool ReplaceFileWith(const std::string& finished, const std::string& target) {
 #ifdef _WIN32
@@ -18,4 +18,4 @@ bool ReplaceFileWith(const std::string& finished, const std::string& target) {
 #endif
 }
 
-}  // namespace plat
+}  // namespace outside

@@ -1,0 +1,71 @@
+// Links, owners, permission bits and the atomic rename, on a POSIX system.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+
+#include "outside/save_file.h"
+#include "outside/file_replace.h"
+
+namespace outside {
+
+namespace {
+
+// Clears the way for a new temporary file. A stale one left by an interrupted save is removed only
+// when it is a plain file of this user: anything else at that name (a link to another file above
+// all) is not ours to remove, and the save then fails.
+bool ClearStaleTemporary(const std::string& temporary) {
+    struct stat info;
+    if (lstat(temporary.c_str(), &info) != 0) return errno == ENOENT;
+    if (!S_ISREG(info.st_mode) || info.st_uid != geteuid()) return false;
+    return unlink(temporary.c_str()) == 0 || errno == ENOENT;
+}
+
+}  // namespace
+
+base::Result<std::string> SaveTarget(const std::string& path) {
+    struct stat link;
+    if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
+    struct stat target;
+    if (stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode) ||
+        target.st_uid != geteuid()) {
+        return base::Fail("is a link, but not to a file of your own");
+    }
+    std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), std::free);
+    if (!real) return base::Fail("is a link that cannot be followed");
+    return std::string(real.get());
+}
+
+base::Result<void> ReplaceAtomically(const std::string& path, const void* data, uint64_t size) {
+    const std::string temporary = path + ".tmp";
+    if (!ClearStaleTemporary(temporary)) return base::Fail("its temporary file is in the way");
+    // A file that is replaced passes on its permission bits, so a private file stays private.
+    struct stat old;
+    const bool replacing = stat(path.c_str(), &old) == 0 && S_ISREG(old.st_mode);
+    // Made here and now or not at all: never through a link, never into a file someone else made
+    // at that name meanwhile. Private until its bits are set.
+    const int fd = open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC,
+                        replacing ? 0600 : 0666);
+    if (fd < 0) return base::Fail("cannot be written");
+    bool ok = !replacing || fchmod(fd, old.st_mode & 07777) == 0;
+    const auto* bytes = static_cast<const uint8_t*>(data);
+    for (uint64_t done = 0; ok && done < size;) {
+        const ssize_t wrote = write(fd, bytes + done, static_cast<size_t>(size - done));
+        if (wrote < 0 && errno == EINTR) continue;
+        ok = wrote > 0;
+        if (ok) done += static_cast<uint64_t>(wrote);
+    }
+    // The data must be on disk before the rename makes it the file.
+    ok = fsync(fd) == 0 && ok;
+    ok = close(fd) == 0 && ok;
+    if (ok && ReplaceFileWith(temporary, path)) return base::Ok();
+    unlink(temporary.c_str());
+    return base::Fail("cannot be written");
+}
+
+}  // namespace outside
