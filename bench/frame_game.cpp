@@ -46,7 +46,7 @@ bool InPlay() {
 
 bool LoopPass() {
     if (plat::PumpMessages() < 0) return false;
-    if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested || frameLoop.exitCode) {
+    if (plat::KeyDown(plat::KeyEscape) || GameRunEnd() != RunEnd::None) {
         return false;
     }
     TaskRingRun();
@@ -88,10 +88,10 @@ void EndGame() {
 }
 
 bool RestartPlay() {
-    StageReset(0);
+    const bool loaded = StageReset(StageResetKind::StartAfresh);
     frameLoop.sceneTask->proc = PlayRun;
     plat::SeedRandom(kSeed);
-    return frameLoop.exitCode == 0 && PassUntil(InPlay);
+    return loaded && PassUntil(InPlay);
 }
 
 bool PlayerAlive() {
