@@ -207,9 +207,8 @@ void AnimDraw(const AnimSet* set, const AnimState* state, int32_t x, int32_t y) 
     const AnimFrame& cell = seq->frames[state->frame];
     int destX = 0, destY = 0;
     if (!MapToScreen(x, y, &destX, &destY)) return;
-    plat::DrawImageRegion(destX, destY, cell.srcX, cell.srcY,
-                          set->cellWidth, set->cellHeight, set->image, plat::DrawTransparent,
-                          plat::NoFlip, plat::NoFlip);
+    plat::DrawImageRegion(destX, destY, cell.srcX, cell.srcY, set->cellWidth, set->cellHeight,
+                          set->image, plat::DrawTransparent, plat::NoFlip, plat::NoFlip);
 }
 
 void AnimSetsLoadAll() {

@@ -11,9 +11,9 @@
 // The loop's own variables. Each field says who writes it; everyone else only reads. The game
 // above the loop never writes here: it answers gameHooks.runEnd instead.
 struct FrameLoop {
-    int32_t surface;        // StartUp: the 320x240 drawable image; -1 when making it failed
-    int32_t windowWidth;    // StartUp: 640, 320 or 1280
-    int32_t windowHeight;   // StartUp: 480, 240 or 960
+    int32_t surface;         // StartUp: the 320x240 drawable image; -1 when making it failed
+    int32_t windowWidth;     // StartUp: 640, 320 or 1280
+    int32_t windowHeight;    // StartUp: 480, 240 or 960
     uint32_t framesCounted;  // FrameOpen: frames opened since the current sample window began
     uint32_t fpsValue;       // FrameOpen: frames counted in the last finished sample window
     int32_t fpsSampleStart;  // FrameOpen: clock at which the current sample window began

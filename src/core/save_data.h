@@ -36,8 +36,9 @@ struct SaveData {
 };
 static_assert(sizeof(SaveData) == 20);
 
-// "data.dat" in the working directory unless start-up has chosen its place (LocateGameFiles) (beside the assets
-// when that folder is writable, else in the player's own folder; see game_files.h).
+// "data.dat" in the working directory unless start-up has chosen its place: LocateGameFiles
+// (game_files.cpp) writes it, beside the assets when that folder is writable, else in the player's
+// own folder.
 extern const char* SaveDataPath;
 constexpr size_t SaveDataFileSize = 20;
 

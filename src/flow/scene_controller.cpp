@@ -57,7 +57,9 @@ void RemoveStageTasks() {
 
 void SetStartStage(int32_t stage) { startStage = stage; }
 
-void ChooseQuit() { quitChosen = true; }
+void ChooseQuit() {
+    quitChosen = true;
+}
 
 RunEnd GameRunEnd() {
     if (stageRefused) return RunEnd::StageRefused;

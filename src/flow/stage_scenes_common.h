@@ -18,7 +18,9 @@ inline void TakeInput() {
 inline bool Pressed(LogicalButton button) {
     return (game.inputPressed & game.buttonMasks[button]) != 0;
 }
-inline bool Button1Pressed() { return Pressed(Button1); }
+inline bool Button1Pressed() {
+    return Pressed(Button1);
+}
 
 // The two-item menus of the title and the game over: up and down step the selection (0 or 1),
 // wrapping; both on one frame leave it where it was.

@@ -85,7 +85,7 @@ struct GameState {
     ActorList* enemies;
     ActorList* collectibles;
     ActorList* bonusItems;
-    Task* hud;  // hud.cpp makes it; the scene controller and stage_clear.cpp remove it
+    Task* hud;        // hud.cpp makes it; the scene controller and stage_clear.cpp remove it
     int32_t cameraX;  // camera.cpp
     int32_t cameraY;  // camera.cpp
 

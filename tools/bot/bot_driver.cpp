@@ -228,7 +228,9 @@ int32_t DecideAction(const PlayerRecord* p) {
 }
 
 // Button 1 in pulses, so that every pulse is a fresh press.
-uint32_t PulseButton1() { return Pass() % 8 < 4 ? game.buttonMasks[Button1] : 0; }
+uint32_t PulseButton1() {
+    return Pass() % 8 < 4 ? game.buttonMasks[Button1] : 0;
+}
 
 void CheckCopy() {
     ++simPasses;

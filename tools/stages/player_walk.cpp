@@ -45,10 +45,18 @@ Box BoxAt(const HitBoxShape& shape, int x, int y) {
     return {left, top, left + shape.width, top + shape.height};
 }
 
-Box PlayerBoxAt(int x, int y) { return BoxAt(PlayerBoxShape, x, y); }
-Box ItemBoxAt(int x, int y) { return BoxAt(ItemBoxShape, x, y); }
-Box GoalBoxAt(int x, int y) { return BoxAt(GoalBoxShape, x, y); }
-Box EnemyBoxAt(int x, int y) { return BoxAt(EnemyBoxShape, x, y); }
+Box PlayerBoxAt(int x, int y) {
+    return BoxAt(PlayerBoxShape, x, y);
+}
+Box ItemBoxAt(int x, int y) {
+    return BoxAt(ItemBoxShape, x, y);
+}
+Box GoalBoxAt(int x, int y) {
+    return BoxAt(GoalBoxShape, x, y);
+}
+Box EnemyBoxAt(int x, int y) {
+    return BoxAt(EnemyBoxShape, x, y);
+}
 
 bool BoxesTouch(const Box& a, const Box& b) {
     return a.right >= b.left && a.bottom >= b.top && a.left <= b.right && a.top <= b.bottom;
