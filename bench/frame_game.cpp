@@ -76,10 +76,10 @@ bool StartGame(int stage) {
 void EndGame() { ProgramEnd(); }
 
 bool RestartPlay() {
-    StageReset(0);
+    const bool loaded = StageReset(StageResetKind::StartAfresh);
     frameLoop.sceneTask->proc = PlayRun;
     plat::SeedRandom(kSeed);
-    return frameLoop.exitCode == 0 && PassUntil(InPlay);
+    return loaded && PassUntil(InPlay);
 }
 
 bool PlayerAlive() {

@@ -47,16 +47,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::fwrite(data, 1, size, f);
     std::fclose(f);
     game.stage = 1;
-    game.paused = 0;
-    frameLoop.exitCode = 0;
-    StageReset(0);
-    if (frameLoop.exitCode == 0) {
+    game.paused = NotPaused;
+    if (StageReset(StageResetKind::StartAfresh)) {
         frameLoop.sceneTask->proc = PlayRun;
         for (int i = 0; i < 40; ++i) {
             plat::SetDrawTarget(frameLoop.surface);
             TaskRingRun();
         }
     }
-    StageReset(1);
+    StageReset(StageResetKind::RemoveOnly);
     return 0;
 }

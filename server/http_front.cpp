@@ -12,7 +12,7 @@
 #include "board_site.h"
 #include "daily_seed.h"
 #include "name_check.h"
-#include "platform/replay.h"
+#include "base/replay.h"
 #include "rate_limit.h"
 #include "store_pool.h"
 

@@ -1,7 +1,6 @@
-// Hit boxes, the common draw procedure and the ends of an actor.
+// Hit boxes, a frame of walking, the common draw procedure and the ends of an actor.
 #include "actors/actor.h"
 
-#include "actors/actor_list.h"
 #include "actors/anim_set.h"
 #include "state/game_state.h"
 
@@ -47,24 +46,31 @@ void ActorDraw(Task* drawTask) {
     AnimDraw(item->actor.anim, AnimStateOf(item), item->actor.x, item->actor.y);
 }
 
+void ActorDrawTaskKill(Task* actor) {
+    Actor* record = TaskRecord<Actor>(actor);
+    if (record->drawTask != nullptr) {
+        TaskKill(record->drawTask);
+        record->drawTask = nullptr;
+    }
+}
+
 void ActorKill(Task* actor) {
     // A dead actor's record may name a draw slot that another task has taken since.
     if (actor == nullptr || actor->inUse == 0) return;
-    Actor* record = TaskRecord<Actor>(actor);
-    if (record->drawTask != nullptr) {
-        TaskKill(record->drawTask);
-        record->drawTask = nullptr;
-    }
+    ActorDrawTaskKill(actor);
     TaskKill(actor);
 }
 
-void ActorTakeOut(ActorList* list, Task* actor) {
-    if (actor == nullptr) return;
-    Actor* record = TaskRecord<Actor>(actor);
-    if (record->drawTask != nullptr) {
-        TaskKill(record->drawTask);
-        record->drawTask = nullptr;
+bool WalkFrame(int32_t* position, int32_t* move, int32_t speed) {
+    if (*move > 0) {
+        *position += speed;
+        *move -= speed;
+        return *move <= 0;
     }
-    ActorListRemove(list, actor);
-    TaskKill(actor);
+    if (*move < 0) {
+        *position -= speed;
+        *move += speed;
+        return *move >= 0;
+    }
+    return false;
 }

@@ -9,10 +9,10 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "actors/hit_box_shapes.h"
 #include "core/task.h"
 
 struct AnimSet;
-struct ActorList;
 
 // The leading fields of every actor record.
 struct Actor {
@@ -25,7 +25,10 @@ struct Actor {
     Task* drawTask;  // null until the actor's first update has run
 };
 
-// Who owns a hit box; the player reacts to the kind it touched.
+// Who owns a hit box; the player reacts to the kind it touched. Only equality matters to the
+// rules, but the numbers are part of the saved record of a run: the state dump shows every box's
+// kind, so renumbering them (closing the gap at 16, say) would change every dump. They are kept
+// as the game has always had them.
 enum HitKind : int32_t {
     HitKindPlayer = 0,
     HitKindGoal = 32,
@@ -71,6 +74,18 @@ static_assert(std::is_standard_layout_v<Actor> && sizeof(Actor) <= TaskWorkSize)
 static_assert(std::is_standard_layout_v<ItemRecord> && sizeof(ItemRecord) <= TaskWorkSize);
 static_assert(std::is_standard_layout_v<DrawTaskRecord> && sizeof(DrawTaskRecord) <= TaskWorkSize);
 
+inline void HitBoxSetShape(HitBox* box, const HitBoxShape& shape) {
+    box->offsetX = shape.offsetX;
+    box->offsetY = shape.offsetY;
+    box->width = shape.width;
+    box->height = shape.height;
+}
+
+// One frame of a step along one axis: the position moves by speed towards the step's end and the
+// distance left (move, signed) shrinks by as much. True when this frame used the distance up;
+// a move of 0 stands still.
+bool WalkFrame(int32_t* position, int32_t* move, int32_t speed);
+
 // Tests box against the player's box (game.playerBox) and leaves the outcome in both boxes'
 // touching and other fields. An overlap overwrites the player's other, so after all actors have
 // tested, it names the last one in ring order; a miss leaves the player's box alone, so an
@@ -80,8 +95,7 @@ void HitBoxTest(HitBox* box);
 // Draw procedure of the goal and the bonus items: the owner's current frame at its position.
 void ActorDraw(Task* drawTask);
 
-// Kills the actor's draw task, if it has one, and then the actor.
+// Kills the actor's draw task, if it has one, and forgets it.
+void ActorDrawTaskKill(Task* actor);
+// Kills the actor's draw task, if it has one, and then the actor; a dead actor is left alone.
 void ActorKill(Task* actor);
-
-// Takes one actor out for good (a pickup): its draw task, its node in list, and the actor itself.
-void ActorTakeOut(ActorList* list, Task* actor);

@@ -4,6 +4,7 @@
 #include <new>
 
 #include "actors/actor.h"
+#include "core/task.h"
 
 namespace {
 
@@ -63,6 +64,13 @@ void ActorListClear(ActorList* list) {
         if (node->actor != nullptr) ActorKill(node->actor);
     }
     FreeNodes(list);
+}
+
+void ActorTakeOut(ActorList* list, Task* actor) {
+    if (actor == nullptr) return;
+    ActorDrawTaskKill(actor);
+    ActorListRemove(list, actor);
+    TaskKill(actor);
 }
 
 void ActorListFree(ActorList* list) {

@@ -28,5 +28,7 @@ void ActorListRemove(ActorList* list, Task* actor);
 // Kills every actor in the list (each with its draw task) and frees the nodes; the list stays
 // for the next stage.
 void ActorListClear(ActorList* list);
+// Takes one actor out for good (a pickup): its draw task, its node in list, and the actor itself.
+void ActorTakeOut(ActorList* list, Task* actor);
 // Frees the nodes and the list itself, killing nothing (program end).
 void ActorListFree(ActorList* list);

@@ -31,6 +31,7 @@
 #include "platform/platform.h"
 #include "base/size_limits.h"
 #include "platform/rules_only.h"
+#include "world/camera.h"
 
 namespace {
 
@@ -210,14 +211,10 @@ void AnimDraw(const AnimSet* set, const AnimState* state, int32_t x, int32_t y) 
     if (seq == nullptr || seq->frames == nullptr) return;
     if (state->frame < 0 || state->frame >= seq->frameCount) return;
     const AnimFrame& cell = seq->frames[state->frame];
-    const int64_t destX = static_cast<int64_t>(x / 10) - game.cameraX;
-    const int64_t destY = static_cast<int64_t>(y / 10) - game.cameraY;
-    // Such a place is far off any surface; the platform takes int coordinates.
-    constexpr int64_t Low = std::numeric_limits<int>::min(), High = std::numeric_limits<int>::max();
-    if (destX < Low || destX > High || destY < Low || destY > High) return;
-    plat::DrawImageRegion(static_cast<int>(destX), static_cast<int>(destY), cell.srcX, cell.srcY,
-                          set->cellWidth, set->cellHeight, set->image, plat::DrawTransparent,
-                          plat::NoFlip, plat::NoFlip);
+    int destX = 0, destY = 0;
+    if (!MapToScreen(x, y, &destX, &destY)) return;
+    plat::DrawImageRegion(destX, destY, cell.srcX, cell.srcY, set->cellWidth, set->cellHeight,
+                          set->image, plat::DrawTransparent, plat::NoFlip, plat::NoFlip);
 }
 
 void AnimSetsLoadAll() {

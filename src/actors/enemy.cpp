@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "actors/anim_set.h"
+#include "actors/hit_box_shapes.h"
 #include "actors/player.h"
 #include "core/task.h"
 #include "state/game_state.h"
@@ -31,10 +32,6 @@ constexpr EnemyKind kinds[7] = {
 };
 
 constexpr int32_t ChaseKind = 2;
-
-// A direction's neighbour offset: 0 down, 1 right, 2 up, 3 left.
-constexpr int32_t stepColumn[4] = {0, 1, 0, -1};
-constexpr int32_t stepRow[4] = {1, 0, -1, 0};
 
 // Neighbour codes as the direction tests see them; every blocking code is folded into this one.
 constexpr uint8_t Blocked = Tile::Wall1;
@@ -69,8 +66,8 @@ bool EnemyTile(const EnemyRecord* enemy, int32_t* column, int32_t* row) {
 int32_t NeighbourCode(const EnemyRecord* enemy, int32_t d) {
     int32_t column = 0, row = 0;
     if (!EnemyTile(enemy, &column, &row)) return OffMap;
-    const int64_t c = static_cast<int64_t>(column) + stepColumn[d];
-    const int64_t r = static_cast<int64_t>(row) + stepRow[d];
+    const int64_t c = static_cast<int64_t>(column) + DirectionColumnStep[d];
+    const int64_t r = static_cast<int64_t>(row) + DirectionRowStep[d];
     const MapHeader& header = game.map->header;
     if (c < 0 || r < 0 || c >= header.mapWidth || r >= header.mapHeight) return OffMap;
     return game.map->tiles[r * header.mapWidth + c];
@@ -97,41 +94,26 @@ Direction RandomDirection() {
     return static_cast<Direction>(plat::RandomInteger(7) >> 1);
 }
 
+// Called only while the enemy stands (both moves 0), so the axis not taken stays 0.
 void StartStep(EnemyRecord* enemy) {
-    switch (enemy->direction & 3) {
-        case 0:
-            enemy->actor.moveY = EnemyStep;
-            break;
-        case 1:
-            enemy->actor.moveX = EnemyStep;
-            break;
-        case 2:
-            enemy->actor.moveY = -EnemyStep;
-            break;
-        case 3:
-            enemy->actor.moveX = -EnemyStep;
-            break;
-    }
+    const int32_t d = enemy->direction & 3;
+    enemy->actor.moveX = DirectionColumnStep[d] * EnemyStep;
+    enemy->actor.moveY = DirectionRowStep[d] * EnemyStep;
 }
+
+// Every kind's speed divides the step, so a step ends exactly on the next tile.
+constexpr bool SpeedsDivideStep() {
+    for (const EnemyKind& kind : kinds) {
+        if (kind.speed <= 0 || EnemyStep % kind.speed != 0) return false;
+    }
+    return true;
+}
+static_assert(SpeedsDivideStep());
 
 void MoveOn(EnemyRecord* enemy) {
     Actor& a = enemy->actor;
-    if (a.moveX > 0) {
-        a.x += a.speed;
-        a.moveX -= a.speed;
-    }
-    if (a.moveX < 0) {
-        a.x -= a.speed;
-        a.moveX += a.speed;
-    }
-    if (a.moveY > 0) {
-        a.y += a.speed;
-        a.moveY -= a.speed;
-    }
-    if (a.moveY < 0) {
-        a.y -= a.speed;
-        a.moveY += a.speed;
-    }
+    WalkFrame(&a.x, &a.moveX, a.speed);
+    WalkFrame(&a.y, &a.moveY, a.speed);
 }
 
 void TestBox(EnemyRecord* enemy) {
@@ -226,10 +208,7 @@ void EnemyInit(Task* task) {
     if (draw) TaskRecord<DrawTaskRecord>(draw)->owner = task;
 
     enemy->box.kind = HitKindEnemy;
-    enemy->box.offsetX = 80;
-    enemy->box.offsetY = 80;
-    enemy->box.width = 160;
-    enemy->box.height = 160;
+    HitBoxSetShape(&enemy->box, EnemyBoxShape);
     enemy->box.active = 1;
     enemy->box.owner = task;
 
@@ -238,7 +217,7 @@ void EnemyInit(Task* task) {
 }
 
 void EnemyWander(Task* task) {
-    if (game.paused == 1) return;
+    if (game.paused == Paused) return;
     EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
     const EnemyKind& kind = KindOf(enemy);
     AnimAdvance(enemy->actor.anim, AnimStateOf(enemy));
@@ -279,7 +258,7 @@ void EnemyWander(Task* task) {
 }
 
 void EnemyBounce(Task* task) {
-    if (game.paused == 1) return;
+    if (game.paused == Paused) return;
     EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
     const EnemyKind& kind = KindOf(enemy);
     AnimAdvance(enemy->actor.anim, AnimStateOf(enemy));

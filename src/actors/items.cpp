@@ -3,11 +3,12 @@
 #include "actors/items.h"
 
 #include <cstdint>
-#include <limits>
 
 #include "actors/anim_set.h"
-#include "state/game_state.h"
+#include "actors/hit_box_shapes.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
+#include "world/camera.h"
 
 namespace {
 
@@ -27,12 +28,9 @@ AnimSet* SetAt(int index) {
     return game.animSets != nullptr ? &game.animSets[index] : nullptr;
 }
 
-void SetBox(Task* task, HitBox* box, int32_t offset, int32_t size) {
+void SetBox(Task* task, HitBox* box, const HitBoxShape& shape) {
     box->active = 1;
-    box->offsetX = offset;
-    box->offsetY = offset;
-    box->width = size;
-    box->height = size;
+    HitBoxSetShape(box, shape);
     box->owner = task;
 }
 
@@ -70,7 +68,7 @@ void GoalInit(Task* task) {
     goal->actor.speed = 0;
     MakeDrawTask(task, goal, ActorDraw, TaskPriority::GoalDraw);
     goal->box.kind = HitKindGoal;
-    SetBox(task, &goal->box, 90, 140);
+    SetBox(task, &goal->box, GoalBoxShape);
     task->proc = GoalUpdate;
 }
 
@@ -90,7 +88,7 @@ void CollectibleInit(Task* task) {
     item->actor.speed = 0;
     MakeDrawTask(task, item, CollectibleDraw, TaskPriority::CollectibleDraw);
     item->box.kind = HitKindCollectible;
-    SetBox(task, &item->box, 40, 240);
+    SetBox(task, &item->box, ItemBoxShape);
     task->proc = ItemUpdate;
 }
 
@@ -100,13 +98,13 @@ void BonusItemInit(Task* task) {
     item->actor.anim = SetAt(BonusItemSetIndex);
     item->actor.speed = 0;
     MakeDrawTask(task, item, ActorDraw, TaskPriority::BonusItemDraw);
-    SetBox(task, &item->box, 40, 240);
+    SetBox(task, &item->box, ItemBoxShape);
     task->proc = ItemUpdate;
 }
 
 void ItemUpdate(Task* task) {
     // Paused, the item is frozen and cannot be touched; it is still drawn.
-    if (game.paused == 1) return;
+    if (game.paused == Paused) return;
     ItemRecord* item = TaskRecord<ItemRecord>(task);
     AnimAdvance(item->actor.anim, AnimStateOf(item));
     item->glow += GlowStep;
@@ -120,12 +118,9 @@ void CollectibleDraw(Task* drawTask) {
     ItemRecord* item = TaskRecord<ItemRecord>(owner);
     AnimDraw(item->actor.anim, AnimStateOf(item), item->actor.x, item->actor.y);
     // The glow lies over the frame, lit additively; every later draw of the frame is normal.
-    const int64_t destX = static_cast<int64_t>(item->actor.x / 10) - game.cameraX;
-    const int64_t destY = static_cast<int64_t>(item->actor.y / 10) - game.cameraY;
-    // Such a place is far off any surface; the platform takes int coordinates.
-    constexpr int64_t Low = std::numeric_limits<int>::min(), High = std::numeric_limits<int>::max();
-    if (destX < Low || destX > High || destY < Low || destY > High) return;
+    int destX = 0, destY = 0;
+    if (!MapToScreen(item->actor.x, item->actor.y, &destX, &destY)) return;
     plat::SetBlendMode(plat::BlendAdd, item->glow);
-    plat::DrawImage(static_cast<int>(destX), static_cast<int>(destY), game.glowImage, plat::DrawTransparent);
+    plat::DrawImage(destX, destY, game.glowImage, plat::DrawTransparent);
     plat::SetBlendMode(plat::BlendNone, 255);
 }

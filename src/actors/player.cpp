@@ -5,6 +5,7 @@
 
 #include "actors/actor_list.h"
 #include "actors/anim_set.h"
+#include "actors/hit_box_shapes.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
 #include "world/stage_map.h"
@@ -33,16 +34,7 @@ void EndStep(PlayerRecord* player, int32_t* position, int32_t* move) {
 }
 
 void WalkAxis(PlayerRecord* player, int32_t* position, int32_t* move) {
-    const int32_t speed = player->actor.speed;
-    if (*move > 0) {
-        *position += speed;
-        *move -= speed;
-        if (*move <= 0) EndStep(player, position, move);
-    } else if (*move < 0) {
-        *position -= speed;
-        *move += speed;
-        if (*move >= 0) EndStep(player, position, move);
-    }
+    if (WalkFrame(position, move, player->actor.speed)) EndStep(player, position, move);
 }
 
 // The breakable block ahead gives way only when the player stands exactly on a tile, so the
@@ -51,10 +43,8 @@ void TryBreak(PlayerRecord* player, Direction direction) {
     const int32_t px = player->actor.x / 10, py = player->actor.y / 10;
     const int32_t cw = game.chipWidth, ch = game.chipHeight;
     if (game.pickaxes <= 0 || px % cw != 0 || py % ch != 0) return;
-    static constexpr int32_t stepX[4] = {0, 1, 0, -1};
-    static constexpr int32_t stepY[4] = {1, 0, -1, 0};
-    const int32_t column = px / cw + stepX[direction];
-    const int32_t row = py / ch + stepY[direction];
+    const int32_t column = px / cw + DirectionColumnStep[direction];
+    const int32_t row = py / ch + DirectionRowStep[direction];
     StageMap* map = game.map;
     if (column >= 0 && row >= 0 && static_cast<uint32_t>(column) < map->header.mapWidth &&
         static_cast<uint32_t>(row) < map->header.mapHeight) {
@@ -73,11 +63,13 @@ void ChooseStep(PlayerRecord* player) {
     // Left beats right, right beats up, up beats down. The held mask is the play scene's copy
     // from the previous frame: the scene runs after the player.
     struct Choice {
-        int32_t button;  // index into game.buttonMasks
+        LogicalButton button;
         Direction direction;
     };
-    static constexpr Choice choices[4] = {
-        {2, DirectionLeft}, {3, DirectionRight}, {0, DirectionUp}, {1, DirectionDown}};
+    static constexpr Choice choices[4] = {{ButtonLeft, DirectionLeft},
+                                          {ButtonRight, DirectionRight},
+                                          {ButtonUp, DirectionUp},
+                                          {ButtonDown, DirectionDown}};
     const Choice* chosen = nullptr;
     for (const Choice& choice : choices) {
         if (game.inputHeld & game.buttonMasks[choice.button]) {
@@ -94,10 +86,8 @@ void ChooseStep(PlayerRecord* player) {
     // A broken block opens the way from the next frame on.
     if (ahead != ProbeResult::Free) return;
 
-    static constexpr int32_t moveX[4] = {0, PlayerStep, 0, -PlayerStep};
-    static constexpr int32_t moveY[4] = {PlayerStep, 0, -PlayerStep, 0};
-    player->actor.moveX = moveX[d];
-    player->actor.moveY = moveY[d];
+    player->actor.moveX = DirectionColumnStep[d] * PlayerStep;
+    player->actor.moveY = DirectionRowStep[d] * PlayerStep;
     AnimSetSequence(player->actor.anim, anim, 2 * d + 1);
     AnimSetFrame(player->actor.anim, anim, startFrame);
 }
@@ -171,16 +161,13 @@ void PlayerInit(Task* task) {
     player->box = HitBox{};
     player->box.active = 1;
     player->box.kind = HitKindPlayer;
-    player->box.offsetX = 80;
-    player->box.offsetY = 80;
-    player->box.width = 160;
-    player->box.height = 160;
+    HitBoxSetShape(&player->box, PlayerBoxShape);
     player->state = Playing;
     task->proc = PlayerUpdate;
 }
 
 void PlayerUpdate(Task* task) {
-    if (game.paused == 1) return;
+    if (game.paused == Paused) return;
     PlayerRecord* player = TaskRecord<PlayerRecord>(task);
     AnimSet* set = player->actor.anim;
     AnimAdvance(set, AnimOf(player));

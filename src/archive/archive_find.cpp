@@ -145,24 +145,24 @@ bool ArchiveList(const Archive& archive, std::vector<ArchiveListing>* files) {
     };
     std::vector<Pending> stack{{0, ""}};
     std::set<uint64_t> seen;
-    bool sound = true;
+    bool intact = true;
     while (!stack.empty()) {
         const Pending at = stack.back();
         stack.pop_back();
         ArchiveDir dir;
         if (!seen.insert(at.dirOffset).second || !tables.Dir(at.dirOffset, &dir)) {
-            sound = false;
+            intact = false;
             continue;
         }
         std::vector<std::string> dirNames;
-        if (!tables.DirNames(at.dirOffset, &dirNames)) sound = false;
+        if (!tables.DirNames(at.dirOffset, &dirNames)) intact = false;
         std::vector<Pending> subdirs;
         for (uint64_t k = 0; k < dir.childCount; ++k) {
             ArchiveEntry entry;
             std::string written, utf8, search;
             if (!tables.Child(dir, k, &entry) || !tables.WrittenName(entry, &written) ||
                 !tables.SearchName(entry, &search)) {
-                sound = false;
+                intact = false;
                 break;
             }
             if (!FromCodePage(archive.codePage, written, &utf8)) utf8 = written;
@@ -177,5 +177,5 @@ bool ArchiveList(const Archive& archive, std::vector<ArchiveListing>* files) {
         }
         stack.insert(stack.end(), subdirs.rbegin(), subdirs.rend());
     }
-    return sound;
+    return intact;
 }

@@ -11,7 +11,7 @@ FrameLoop frameLoop;
 GameHooks gameHooks;
 
 void WindowSizeFor(int32_t screenSize, int32_t* width, int32_t* height) {
-    const int32_t scale = screenSize == 0 ? 2 : screenSize == 1 ? 1 : 4;
+    const int32_t scale = screenSize == ScreenSize640 ? 2 : screenSize == ScreenSize320 ? 1 : 4;
     *width = SurfaceWidth * scale;
     *height = SurfaceHeight * scale;
 }
@@ -22,11 +22,11 @@ int StartUp() {
     SaveDataRead();
     ApplySettingsChoice();
 
-    if (saveData.fullScreen == 0) {
+    if (saveData.fullScreen == FullScreenOff) {
         plat::SetFullScreenResolutionMode(0);
         plat::SetWindowMode(1);
     } else {
-        plat::SetFullScreenResolutionMode(saveData.fullScreen == 1 ? 1 : 0);
+        plat::SetFullScreenResolutionMode(saveData.fullScreen == FullScreenAtWindowMode ? 1 : 0);
         plat::SetWindowMode(0);
     }
     WindowSizeFor(saveData.screenSize, &frameLoop.windowWidth, &frameLoop.windowHeight);
@@ -74,7 +74,7 @@ void FrameOpen(Task*) {
 
 void FrameClose(Task*) {
     // The draw target is still the surface, so the figure lands above everything else.
-    if (saveData.showFps == 1 && gameHooks.drawText && gameHooks.drawNumber) {
+    if (saveData.showFps == ShowFps && gameHooks.drawText && gameHooks.drawNumber) {
         gameHooks.drawText(0, 0, "FPS", 0, 0);
         gameHooks.drawNumber(24, 0, 3, static_cast<int>(frameLoop.fpsValue), 1);
     }
@@ -96,6 +96,13 @@ namespace {
 // The run in progress: the platform calls the passes back and cannot carry it for them.
 const RunControl* activeControl = nullptr;
 int runResult = 0;
+
+// The game's wish to end the run becomes the loop's own stop flag and exit code.
+void TakeGameRunEnd() {
+    const RunEnd asked = gameHooks.runEnd ? gameHooks.runEnd() : RunEnd::None;
+    if (asked == RunEnd::Quit) frameLoop.quitRequested = 1;
+    if (asked == RunEnd::StageRefused) frameLoop.exitCode = 1;
+}
 
 void FinishRun() {
     const RunControl& control = *activeControl;
@@ -121,6 +128,7 @@ bool ProgramPass() {
     if (control.beforePass) control.beforePass();
     if (plat::PumpMessages() < 0) return false;
     StoreFullScreenSwitch();
+    TakeGameRunEnd();
     if (plat::KeyDown(plat::KeyEscape) || frameLoop.quitRequested || frameLoop.exitCode) {
         return false;
     }
@@ -139,6 +147,8 @@ bool ProgramPass() {
 
 int ProgramEnd() {
     const RunControl& control = *activeControl;
+    // A stage refused in the last pass a pass limit allowed still sets the exit code.
+    TakeGameRunEnd();
     if (control.beforeTeardown) control.beforeTeardown();
     Teardown();
     frameLoop.sceneTask = nullptr;

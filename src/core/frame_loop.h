@@ -8,18 +8,25 @@
 
 #include "core/task.h"
 
+// The loop's own variables. Each field says who writes it; everyone else only reads. The game
+// above the loop never writes here: it answers gameHooks.runEnd instead.
 struct FrameLoop {
-    int32_t surface;        // the 320x240 drawable image; -1 when making it failed
-    int32_t windowWidth;    // 640, 320 or 1280
-    int32_t windowHeight;   // 480, 240 or 960
-    uint32_t framesCounted;  // frames opened since the current sample window began
-    uint32_t fpsValue;       // frames counted in the last finished sample window
-    int32_t fpsSampleStart;  // clock at which the current sample window began
-    int32_t frameStart;      // clock stamped at the end of FrameOpen
+    int32_t surface;         // StartUp: the 320x240 drawable image; -1 when making it failed
+    int32_t windowWidth;     // StartUp: 640, 320 or 1280
+    int32_t windowHeight;    // StartUp: 480, 240 or 960
+    uint32_t framesCounted;  // FrameOpen: frames opened since the current sample window began
+    uint32_t fpsValue;       // FrameOpen: frames counted in the last finished sample window
+    int32_t fpsSampleStart;  // FrameOpen: clock at which the current sample window began
+    int32_t frameStart;      // FrameOpen: clock stamped at its end
+    // RootStart makes the task, ProgramEnd forgets it. The game changes the procedure inside it
+    // (the scenes and F2's reset), never the pointer.
     Task* sceneTask;
-    int32_t quitRequested;  // non-zero ends the loop
-    int64_t passesRun;      // passes of the main loop so far
-    int32_t exitCode;       // non-zero: the game met data it cannot run and ends with this code
+    // Non-zero ends the loop. ProgramPass sets it from the game's runEnd answer; a program that
+    // drives the loop (the bot) may set it from its RunControl callbacks.
+    int32_t quitRequested;
+    int64_t passesRun;  // ProgramPass: passes of the main loop so far
+    // ProgramPass and ProgramEnd: 1 once the game answered runEnd with a refused stage.
+    int32_t exitCode;
 };
 
 extern FrameLoop frameLoop;

@@ -35,6 +35,7 @@ void InstallGameHooks() {
     gameHooks.sceneBoot = SceneBoot;
     gameHooks.gameReset = GameReset;
     gameHooks.titleEnter = TitleEnter;
+    gameHooks.runEnd = GameRunEnd;
     gameHooks.teardown = GameTeardown;
     gameHooks.drawText = DrawGlyphText;
     gameHooks.drawNumber = DrawGlyphNumber;

@@ -31,7 +31,7 @@ bool TransitionGone() {
 
 
 void GameOverEnter(Task* task) {
-    SceneRecord* scene = SceneRecordOf(task);
+    MenuRecord* scene = SceneRecordOf<MenuRecord>(task);
     if (scene->counter == 0) {
         SceneRecordClear(task);
         StopAllSounds();
@@ -47,9 +47,9 @@ void GameOverEnter(Task* task) {
 
 void GameOverRun(Task* task) {
     if (FadeOutFinished(task, GameOverLeave)) return;
-    SceneRecord* scene = SceneRecordOf(task);
-    int32_t& blink = MenuBlink(scene);
-    int32_t& selection = MenuSelection(scene);
+    MenuRecord* scene = SceneRecordOf<MenuRecord>(task);
+    int32_t& blink = scene->blink;
+    int32_t& selection = scene->selection;
     scenes::TakeInput();
     scenes::Centred(72, "game over");
     char line[128];
@@ -64,24 +64,18 @@ void GameOverRun(Task* task) {
     if (selection != 0 || blinkOn) DrawGlyphText(128, 120, "continue", 0, 0);
     if (selection != 1 || blinkOn) DrawGlyphText(128, 132, "game end", 0, 0);
     if (game.transition == nullptr) {
-        if (scenes::Pressed(0)) --selection;
-        if (scenes::Pressed(1)) ++selection;
-        if (selection > 1) {
-            selection = 0;
-        } else if (selection < 0) {
-            selection = 1;
-        }
+        scenes::StepMenu(&selection);
         if (scenes::Button1Pressed()) TransitionCreate(FadeOut);
     }
 }
 
 void GameOverLeave(Task* task) {
     if (!TransitionGone()) return;
-    game.lives = 3;
+    game.lives = StartingLives;
     game.score = 0;
     game.clearCombo = 0;
-    if (MenuSelection(SceneRecordOf(task)) == 0) {
-        StageReset(1);
+    if (SceneRecordOf<MenuRecord>(task)->selection == 0) {
+        StageReset(StageResetKind::RemoveOnly);
         task->proc = SceneRoute;
     } else {
         GameReset();
@@ -90,7 +84,7 @@ void GameOverLeave(Task* task) {
 }
 
 void EndingEnter(Task* task) {
-    SceneRecord* scene = SceneRecordOf(task);
+    EndingRecord* scene = SceneRecordOf<EndingRecord>(task);
     if (scene->counter == 0) {
         SceneRecordClear(task);
         StopAllSounds();
@@ -107,8 +101,8 @@ void EndingEnter(Task* task) {
 
 void EndingRun(Task* task) {
     if (FadeOutFinished(task, EndingLeave)) return;
-    SceneRecord* scene = SceneRecordOf(task);
-    int32_t& exitRequested = EndingExitRequested(scene);
+    EndingRecord* scene = SceneRecordOf<EndingRecord>(task);
+    int32_t& exitRequested = scene->exitRequested;
     ++scene->counter;
     scenes::TakeInput();
     plat::DrawImage(0, 0, game.endImage, plat::DrawOpaque);

@@ -65,10 +65,10 @@ uint64_t GameStateHash() {
     Task* scene = frameLoop.sceneTask;
     d.Text(scene ? TaskProcName(scene->proc) : "none");
     if (scene) {
-        const SceneRecord* record = SceneRecordOf(scene);
+        const SceneLeadingWords* record = SceneRecordOf<SceneLeadingWords>(scene);
         d.Int(record->counter);
-        d.Int(record->word1);
-        d.Int(record->word2);
+        d.Int(record->words[0]);
+        d.Int(record->words[1]);
     }
     const int32_t counters[] = {game.stage,     game.score,    game.lives,
                                 game.clearCombo, game.stageTime, game.timeTick,

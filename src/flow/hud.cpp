@@ -48,7 +48,7 @@ void HudRun(Task* task) {
 }
 
 void PauseOverlayRun(Task*) {
-    if (game.paused != 1) return;
+    if (game.paused != Paused) return;
     plat::SetBlendMode(plat::BlendAlpha, 128);
     plat::DrawBox(0, 0, 320, 240, plat::MakeColour(0, 0, 0), plat::BoxFilled);
     plat::SetBlendMode(plat::BlendNone, 255);

@@ -3,6 +3,7 @@
 #include "actors/anim_set.h"
 #include "actors/stage_spawn.h"
 #include "core/frame_loop.h"
+#include "core/game_hooks.h"
 #include "core/input.h"
 #include "host/save_data.h"
 #include "core/state_dump.h"
@@ -20,6 +21,12 @@
 namespace {
 
 int32_t startStage = 1;
+
+// The game's wish to end the run, answered to the frame loop through gameHooks.runEnd: the
+// title's "game end" (cleared by GameReset, as F2 in the same pass takes it back) and a stage
+// that could not be loaded.
+bool quitChosen = false;
+bool stageRefused = false;
 
 constexpr const char* SoundFiles[SoundCount] = {
     "se_t/main.wav", "se_t/sclr.wav", "se_t/gclr.wav", "se_t/se01.wav",
@@ -50,7 +57,14 @@ void RemoveStageTasks() {
 
 void SetStartStage(int32_t stage) { startStage = stage; }
 
-SceneRecord* SceneRecordOf(Task* task) { return TaskRecord<SceneRecord>(task); }
+void ChooseQuit() {
+    quitChosen = true;
+}
+
+RunEnd GameRunEnd() {
+    if (stageRefused) return RunEnd::StageRefused;
+    return quitChosen ? RunEnd::Quit : RunEnd::None;
+}
 
 void SceneRecordClear(Task* task) { std::memset(task->work, 0, sizeof task->work); }
 
@@ -59,8 +73,9 @@ void StopAllSounds() {
 }
 
 void SceneBoot(Task* task) {
+    stageRefused = false;  // a new program run (or test) starts with no refusal on record
     if (saveData.furthestStage < 1) saveData.furthestStage = 1;
-    if (saveData.furthestStage > 15) saveData.furthestStage = 15;
+    if (saveData.furthestStage > LastStage) saveData.furthestStage = LastStage;
 
     game.transition = nullptr;
     game.enemies = ActorListCreate();
@@ -82,30 +97,35 @@ void SceneBoot(Task* task) {
 }
 
 void GameReset() {
-    frameLoop.quitRequested = 0;
-    game.paused = 0;
+    quitChosen = false;
+    game.paused = NotPaused;
     std::memcpy(game.buttonMasks, defaultButtonMasks, sizeof game.buttonMasks);
     game.stage = startStage;
     game.stageTime = 300;
     game.score = 0;
-    game.lives = 3;
+    game.lives = StartingLives;
     game.pickaxes = 0;
     StopAllSounds();
     RemoveStageTasks();
 }
 
-void StageReset(int32_t teardownOnly) {
+bool StageReset(StageResetKind kind) {
     RemoveStageTasks();
-    if (teardownOnly != 0) return;
-    if (StageLoad()) {
+    if (kind == StageResetKind::RemoveOnly) return true;
+    // A refused stage has said why on standard error; the run ends before the next pass.
+    stageRefused = !StageLoad();
+    if (!stageRefused) {
         StageSpawnActors();
         HudCreate();
         TransitionCreate(OpenWipe);
         plat::PlaySound(game.sounds[SoundMusic], plat::PlayLoop, plat::PlayRestart);
     }
+    // Stages from 60 on would get 500 units. The fifteen stages never do, but --stage takes up
+    // to 99 and a data folder may hold such maps, so the rule stays as the game has it.
     game.stageTime = game.stage < 60 ? 300 : 500;
     game.timeTick = 0;
     game.pickaxes = 0;
+    return !stageRefused;
 }
 
 void SceneRoute(Task* task) { task->proc = game.lives >= 0 ? StageIntroEnter : GameOverEnter; }

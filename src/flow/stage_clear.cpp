@@ -13,11 +13,11 @@
 
 namespace {
 
-void ClearBookkeeping(SceneRecord* scene) {
+void ClearBookkeeping(StageClearRecord* scene) {
     TaskKill(game.hud);
     game.hud = nullptr;
-    int32_t& timeBonus = ClearTimeBonus(scene);
-    int32_t& extraLife = ClearExtraLife(scene);
+    int32_t& timeBonus = scene->timeBonus;
+    int32_t& extraLife = scene->extraLife;
     timeBonus = game.stageTime * TimeBonusPerUnit;
     // In 64 bits, so a score near the cap plus a bonus cannot wrap before it is capped.
     game.score = static_cast<int32_t>(
@@ -35,7 +35,7 @@ void ClearBookkeeping(SceneRecord* scene) {
 }  // namespace
 
 void StageClearEnter(Task* task) {
-    SceneRecord* scene = SceneRecordOf(task);
+    StageClearRecord* scene = SceneRecordOf<StageClearRecord>(task);
     if (scene->counter == 0) {
         ClearBookkeeping(scene);
     } else if (scene->counter > 60) {
@@ -46,13 +46,13 @@ void StageClearEnter(Task* task) {
 }
 
 void StageClearRun(Task* task) {
-    SceneRecord* scene = SceneRecordOf(task);
+    StageClearRecord* scene = SceneRecordOf<StageClearRecord>(task);
     TransitionKillIfDone();
     scenes::TakeInput();
     char line[128];
     FormatText(line, sizeof line, "stage %d clear", game.stage);
     scenes::Centred(72, line);
-    FormatText(line, sizeof line, "TimeBonus     %8d", ClearTimeBonus(scene));
+    FormatText(line, sizeof line, "TimeBonus     %8d", scene->timeBonus);
     scenes::Centred(112, line);
     FormatText(line, sizeof line, "Score         %8d", game.score);
     scenes::Centred(124, line);
@@ -60,18 +60,18 @@ void StageClearRun(Task* task) {
         ++scene->counter;
         return;
     }
-    if (ClearExtraLife(scene) == 1) scenes::Centred(200, "CLEAR COMBO 3 >>> 1UP");
+    if (scene->extraLife == 1) scenes::Centred(200, "CLEAR COMBO 3 >>> 1UP");
     scenes::Centred(208, "press button1");
     if (scenes::Button1Pressed()) task->proc = StageClearLeave;
 }
 
 void StageClearLeave(Task* task) {
     if (game.stage >= LastStage) {
-        SceneRecordOf(task)->counter = 0;
+        SceneRecordOf<StageClearRecord>(task)->counter = 0;
         task->proc = EndingEnter;
         return;
     }
     ++game.stage;
-    StageReset(1);
+    StageReset(StageResetKind::RemoveOnly);
     task->proc = SceneRoute;
 }

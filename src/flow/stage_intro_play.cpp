@@ -20,7 +20,7 @@ void StageIntroEnter(Task* task) {
 }
 
 void StageIntroRun(Task* task) {
-    SceneRecord* scene = SceneRecordOf(task);
+    PlayRecord* scene = SceneRecordOf<PlayRecord>(task);
     ++scene->counter;
     scenes::Centred(72, "stage");
     char number[16];
@@ -32,8 +32,8 @@ void StageIntroRun(Task* task) {
 
 void StageIntroLeave(Task* task) {
     TransitionKillIfDone();
-    StageReset(0);
-    SceneRecord* scene = SceneRecordOf(task);
+    StageReset(StageResetKind::StartAfresh);
+    PlayRecord* scene = SceneRecordOf<PlayRecord>(task);
     scene->closingWipe = nullptr;
     scene->closingWipeMade = 0;
     task->proc = PlayRun;
@@ -47,7 +47,7 @@ namespace {
 // stage, settles lives and combo, and hands over to the next scene, whose first run comes in this
 // same frame. Returns true when it has handed over.
 bool EndSequence(Task* task, PlayerRecord* player) {
-    SceneRecord* scene = SceneRecordOf(task);
+    PlayRecord* scene = SceneRecordOf<PlayRecord>(task);
     if (scene->closingWipeMade == 0) {
         // The opening wipe is long gone by now; should one linger, it must not outlive the stage.
         if (game.transition != nullptr) TransitionKill();
@@ -64,9 +64,9 @@ bool EndSequence(Task* task, PlayerRecord* player) {
     TaskProc next = SceneRoute;
     if (player->state == Clearing) {
         next = StageClearEnter;
-        StageReset(1);
+        StageReset(StageResetKind::RemoveOnly);
     } else {
-        StageReset(1);
+        StageReset(StageResetKind::RemoveOnly);
         game.lives -= 1;
         game.clearCombo = 0;
     }
@@ -81,7 +81,7 @@ bool EndSequence(Task* task, PlayerRecord* player) {
 void PlayRun(Task* task) {
     // A paused frame does not update the player, so its sequence stands still too.
     if (PlayerRecord* player = PlayerOf(game.player);
-        player && player->sequenceOver && game.paused != 1) {
+        player && player->sequenceOver && game.paused != Paused) {
         if (EndSequence(task, player)) return;
     }
     if (const Transition* t = CurrentTransition(); t && t->done && t->kind == OpenWipe) {
@@ -94,8 +94,8 @@ void PlayRun(Task* task) {
     if (PlayerRecord* player = PlayerOf(game.player); player && player->state == Playing) {
         if (scenes::Button1Pressed()) {
             // The run that toggles does not count towards the timer.
-            game.paused = game.paused == 1 ? 0 : 1;
-        } else if (game.paused == 0 && ++game.timeTick >= FramesPerTimeUnit) {
+            game.paused = game.paused == Paused ? NotPaused : Paused;
+        } else if (game.paused == NotPaused && ++game.timeTick >= FramesPerTimeUnit) {
             game.timeTick = 0;
             if (--game.stageTime <= 0) PlayerEnterSequence(player, Dying);
         }

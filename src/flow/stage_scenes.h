@@ -23,3 +23,4 @@ constexpr int LastStage = 15;
 constexpr int TimeBonusPerUnit = 10;
 constexpr int FramesPerTimeUnit = 30;
 constexpr int MaxLives = 99;
+constexpr int StartingLives = 3;  // a new game and a continue after the game over

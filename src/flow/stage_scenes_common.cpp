@@ -13,4 +13,14 @@ void DimPanel(int x1, int y1, int x2, int y2) {
     plat::SetBlendMode(plat::BlendNone, 255);
 }
 
+void StepMenu(int32_t* selection) {
+    if (Pressed(ButtonUp)) --*selection;
+    if (Pressed(ButtonDown)) ++*selection;
+    if (*selection > 1) {
+        *selection = 0;
+    } else if (*selection < 0) {
+        *selection = 1;
+    }
+}
+
 }  // namespace scenes

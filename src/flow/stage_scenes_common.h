@@ -15,8 +15,16 @@ inline void TakeInput() {
     game.inputPressed = inputState.pressed;
 }
 
-inline bool Pressed(int button) { return (game.inputPressed & game.buttonMasks[button]) != 0; }
-inline bool Button1Pressed() { return Pressed(4); }
+inline bool Pressed(LogicalButton button) {
+    return (game.inputPressed & game.buttonMasks[button]) != 0;
+}
+inline bool Button1Pressed() {
+    return Pressed(Button1);
+}
+
+// The two-item menus of the title and the game over: up and down step the selection (0 or 1),
+// wrapping; both on one frame leave it where it was.
+void StepMenu(int32_t* selection);
 
 // A centred line from the plain sheet.
 void Centred(int y, const char* text);

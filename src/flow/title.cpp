@@ -14,17 +14,6 @@ namespace {
 constexpr int32_t BlinkCycle = 13;  // runs per blink cycle; the item shows on the first 6
 constexpr int32_t BlinkShown = 6;
 
-// Up and down step the selection, wrapping; both on one frame leave it where it was.
-void StepMenu(int32_t* selection) {
-    if (scenes::Pressed(0)) --*selection;
-    if (scenes::Pressed(1)) ++*selection;
-    if (*selection > 1) {
-        *selection = 0;
-    } else if (*selection < 0) {
-        *selection = 1;
-    }
-}
-
 }  // namespace
 
 void TitleEnter(Task* task) {
@@ -35,9 +24,9 @@ void TitleEnter(Task* task) {
 }
 
 void TitleRun(Task* task) {
-    SceneRecord* scene = SceneRecordOf(task);
-    int32_t& blink = MenuBlink(scene);
-    int32_t& selection = MenuSelection(scene);
+    MenuRecord* scene = SceneRecordOf<MenuRecord>(task);
+    int32_t& blink = scene->blink;
+    int32_t& selection = scene->selection;
 
     if (const Transition* t = CurrentTransition(); t && t->done) {
         const bool leaving = t->kind == CloseWipe || t->kind == FadeOut;
@@ -58,7 +47,7 @@ void TitleRun(Task* task) {
     FormatText(line, sizeof line, "hiscore %8d", saveData.hiscore);
     scenes::Centred(144, line);
 
-    if (game.transition == nullptr) StepMenu(&selection);
+    if (game.transition == nullptr) scenes::StepMenu(&selection);
     const bool blinkOn = blink < BlinkShown;
     if (selection != 0 || blinkOn) scenes::Centred(164, "game start");
     if (selection != 1 || blinkOn) scenes::Centred(184, "game end");
@@ -71,9 +60,9 @@ void TitleLeave(Task* task) {
         TransitionKillIfDone();
         return;
     }
-    if (MenuSelection(SceneRecordOf(task)) == 0) {
+    if (SceneRecordOf<MenuRecord>(task)->selection == 0) {
         task->proc = SceneRoute;
     } else {
-        frameLoop.quitRequested = 1;
+        ChooseQuit();
     }
 }

@@ -73,7 +73,7 @@ void TransitionRun(Task* task) {
         default: break;
     }
     // A pause freezes the picture where it is.
-    if (game.paused == 1) return;
+    if (game.paused == Paused) return;
     if (t->progress > t->limit) {
         t->done = 1;
     } else {

@@ -6,21 +6,43 @@
 #include <cstddef>
 #include <cstdint>
 
+// The values of the display fields that mean something. The file may hold any number: a value
+// not named here reads as the last name of its list (fullScreen, screenSize) or as "off" (showFps),
+// and is written back as it was.
+enum FullScreenSetting : int32_t {
+    FullScreenOff = 0,           // a window
+    FullScreenAtWindowMode = 1,  // full screen at the window's size
+    FullScreenDesktop = 2,       // full screen at the desktop's resolution (any other value too)
+};
+enum ScreenSizeSetting : int32_t {
+    ScreenSize640 = 0,   // a 640x480 window
+    ScreenSize320 = 1,   // 320x240
+    ScreenSize1280 = 2,  // 1280x960 (any other value too)
+};
+enum ShowFpsSetting : int32_t {
+    HideFps = 0,
+    ShowFps = 1,  // only 1 shows the frame rate
+};
+
+// Each field is written by SaveDataRead (from the file) and ApplySettingsChoice (the command
+// line); the rest as noted. The fields stay plain numbers so an unusual value survives the file.
 struct SaveData {
-    int32_t furthestStage;  // 1..15 once the boot frame has clamped it
-    int32_t hiscore;
-    int32_t fullScreen;  // 0 windowed; 1 full screen at the window's mode; other: desktop full screen
-    int32_t screenSize;  // 0: 640x480; 1: 320x240; other: 1280x960
-    int32_t showFps;     // 1: the frame rate is shown
+    // 1..15 once the boot frame (SceneBoot) has clamped it; stage_clear.cpp raises it.
+    int32_t furthestStage;
+    int32_t hiscore;     // stage_clear.cpp
+    int32_t fullScreen;  // a FullScreenSetting; StoreFullScreenSwitch (Alt+Enter)
+    int32_t screenSize;  // a ScreenSizeSetting
+    int32_t showFps;     // a ShowFpsSetting
 };
 static_assert(sizeof(SaveData) == 20);
 
-// "data.dat" in the working directory unless start-up has chosen its place (beside the assets
-// when that folder is writable, else in the player's own folder; see game_files.h).
+// "data.dat" in the working directory unless start-up has chosen its place: LocateGameFiles
+// (game_files.cpp) writes it, beside the assets when that folder is writable, else in the player's
+// own folder.
 extern const char* SaveDataPath;
 constexpr size_t SaveDataFileSize = 20;
 
-extern SaveData saveData;
+extern SaveData saveData;  // the settings and progress of this run
 
 // Fills fields in file order from the bytes there are; a field the bytes do not wholly supply
 // keeps its value (0 at program start).

@@ -8,13 +8,9 @@ namespace {
 SettingsChoice settingsChoice;
 
 // The screenSize value of data.dat that opens a window of this width.
-int32_t ScreenSizeForWidth(int32_t width) {
-    constexpr int32_t ScreenSize640 = 0, ScreenSize320 = 1, ScreenSize1280 = 2;
+ScreenSizeSetting ScreenSizeForWidth(int32_t width) {
     return width == 320 ? ScreenSize320 : width == 1280 ? ScreenSize1280 : ScreenSize640;
 }
-
-// data.dat's fullScreen values the game writes itself.
-constexpr int32_t Windowed = 0, DesktopFullScreen = 2;
 
 }  // namespace
 
@@ -29,12 +25,12 @@ void ApplySettingsChoice() {
     if (!settingsChoice.ChangesSaveData()) return;
     switch (settingsChoice.fullScreen) {
         case FullScreenChoice::Windowed:
-            saveData.fullScreen = Windowed;
+            saveData.fullScreen = FullScreenOff;
             break;
         case FullScreenChoice::FullScreen:
             // A file that already asks for full screen (at the window's mode or the desktop's)
             // keeps its kind.
-            if (saveData.fullScreen == Windowed) saveData.fullScreen = DesktopFullScreen;
+            if (saveData.fullScreen == FullScreenOff) saveData.fullScreen = FullScreenDesktop;
             break;
         case FullScreenChoice::Keep:
             break;
@@ -43,7 +39,7 @@ void ApplySettingsChoice() {
         saveData.screenSize = ScreenSizeForWidth(settingsChoice.windowWidth);
     }
     if (settingsChoice.fps != FpsChoice::Keep) {
-        saveData.showFps = settingsChoice.fps == FpsChoice::Show ? 1 : 0;
+        saveData.showFps = settingsChoice.fps == FpsChoice::Show ? ShowFps : HideFps;
     }
     SaveDataWrite();
 }
@@ -51,6 +47,6 @@ void ApplySettingsChoice() {
 void StoreFullScreenSwitch() {
     bool fullScreen = false;
     if (!plat::TakeFullScreenSwitch(&fullScreen)) return;
-    saveData.fullScreen = fullScreen ? DesktopFullScreen : Windowed;
+    saveData.fullScreen = fullScreen ? FullScreenDesktop : FullScreenOff;
     SaveDataWrite();
 }

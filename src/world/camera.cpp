@@ -1,5 +1,7 @@
 #include "world/camera.h"
 
+#include <limits>
+
 #include "state/game_state.h"
 #include "world/stage_map.h"
 
@@ -17,4 +19,14 @@ void CameraFollow(int32_t x, int32_t y) {
     if (cy > maxY) cy = static_cast<int32_t>(maxY);
     game.cameraX = cx;
     game.cameraY = cy;
+}
+
+bool MapToScreen(int32_t x, int32_t y, int* screenX, int* screenY) {
+    const int64_t destX = static_cast<int64_t>(x / 10) - game.cameraX;
+    const int64_t destY = static_cast<int64_t>(y / 10) - game.cameraY;
+    constexpr int64_t Low = std::numeric_limits<int>::min(), High = std::numeric_limits<int>::max();
+    if (destX < Low || destX > High || destY < Low || destY > High) return false;
+    *screenX = static_cast<int>(destX);
+    *screenY = static_cast<int>(destY);
+    return true;
 }

@@ -8,3 +8,8 @@
 // On a map narrower (or lower) than the view the offset is negative and the map shows against the
 // right (or bottom) edge. Without a map nothing changes.
 void CameraFollow(int32_t x, int32_t y);
+
+// Where a map position (tenths of a pixel) lands on the 320x240 picture under the camera. False
+// when it lies so far off any surface that the platform's int coordinates cannot hold it: there
+// is nothing to draw then.
+bool MapToScreen(int32_t x, int32_t y, int* screenX, int* screenY);

@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "core/frame_loop.h"
 #include "core/task.h"
 #include "outside/outside_file.h"
 #include "platform/platform.h"
@@ -58,10 +57,10 @@ std::string ReadMapFile(const std::string& path, StageMap* map, std::string* nam
 // What the map's marks will spawn, or what is wrong with them.
 std::string CheckMarks(const StageMap& map) {
     const MapHeader& h = map.header;
-    const size_t cells = size_t{h.mapWidth} * h.mapHeight;
+    const size_t tileCount = size_t{h.mapWidth} * h.mapHeight;
     int players = 0, actors = 0;
     bool goal = false;
-    for (size_t i = 0; i < cells; ++i) {
+    for (size_t i = 0; i < tileCount; ++i) {
         const SpawnKind kind = SpawnKindOf(map.tiles[i]);
         if (kind == SpawnKind::None) continue;
         if (kind == SpawnKind::Goal) {
@@ -89,7 +88,6 @@ void Refuse(const std::string& name, const std::string& why) {
     } else {
         std::fprintf(stderr, "zq: %s %s\n", name.c_str(), why.c_str());
     }
-    frameLoop.exitCode = 1;
 }
 
 }  // namespace
@@ -141,6 +139,8 @@ bool StageLoad() {
     map->chipImage = plat::LoadImage("grp_t/char.png", 0);
     map->viewColumns = 320 / h.chipWidth + 2;
     map->viewRows = 240 / h.chipHeight + 2;
+    // The fifteen stages all draw in theme 0. The later themes stay: --stage takes up to 99 and a
+    // data folder may hold maps for such stages.
     map->theme = game.stage <= 20 ? 0 : game.stage <= 40 ? 1 : 2;
     return true;
 }

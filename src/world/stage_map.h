@@ -25,10 +25,10 @@ struct StageMap {
 std::string StagePath(int32_t stage);
 
 // Loads stage game.stage into game.map, its marks still in place (see stage_load.cpp). A map that
-// cannot be played safely — missing, short, a zero chip size, fewer tile bytes than its size, no
+// cannot be played safely — missing, short, a zero tile size, fewer tile bytes than its size, no
 // player start or several, more actors than the task pool holds — is refused before anything is
-// spawned: a one-line message names the file and the fault, and the program ends through its
-// teardown with exit code 1. Returns false then.
+// spawned: a one-line message names the file and the fault, and it returns false; the caller
+// decides what becomes of the run (the game ends it with exit code 1).
 bool StageLoad();
 void StageMapFree(StageMap* map);
 

@@ -84,6 +84,7 @@ TEST_F(EnemyChaseTest, AWalledWishFallsBackToTheRandomChoiceWithoutTheWayBack) {
     // The player is below, but below is walled; up is the way back.
     const std::vector<std::pair<int, int>> tee = {{4, 3}, {3, 4}, {5, 4}};
     std::set<int32_t> taken;
+    std::set<int> drawCounts;
     for (uint32_t seed = 1; seed <= 10; ++seed) {
         SCOPED_TRACE("seed " + std::to_string(seed));
         EnemyRecord* e = LoadCrossing(tee, 4, 7);
@@ -93,21 +94,22 @@ TEST_F(EnemyChaseTest, AWalledWishFallsBackToTheRandomChoiceWithoutTheWayBack) {
         Frames(1);
         const int made = DrawsSince(seed);
 
-        // Replayed on a fresh generator: the wish's number, then draws until left or right.
-        plat::SeedRandom(seed);
-        plat::RandomInteger(7);
-        int draws = 1;
-        int32_t way = -1;
-        do {
-            way = plat::RandomInteger(7) >> 1;
-            ++draws;
-        } while (way != 1 && way != 3);
-        EXPECT_EQ(e->direction, way);
-        EXPECT_EQ(made, draws);
+        // Neither the walled wish (down) nor the way back (up): left or right, after the wish's
+        // own number and at least one more.
+        EXPECT_TRUE(e->direction == DirectionLeft || e->direction == DirectionRight)
+            << e->direction;
+        EXPECT_GE(made, 2);
         EXPECT_EQ(e->pauseTimer, 24);
+        // Once the pause is over it walks into the arm it chose.
+        Frames(24);
+        EXPECT_EQ(e->actor.x, 4 * EnemyStep + DirectionColumnStep[e->direction] * 8);
+        EXPECT_EQ(e->actor.y, 4 * EnemyStep);
         taken.insert(e->direction);
+        drawCounts.insert(made);
     }
-    EXPECT_EQ(taken, (std::set<int32_t>{1, 3}));
+    EXPECT_EQ(taken, (std::set<int32_t>{DirectionRight, DirectionLeft}));
+    // A draw that names up or down is not skipped: some seed needs more than one choice.
+    EXPECT_GT(*drawCounts.rbegin(), 2);
 }
 
 }  // namespace

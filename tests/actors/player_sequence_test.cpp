@@ -51,10 +51,11 @@ TEST_F(PlayerSequence, HeldPoseThenItsOwnWipeThenTheHandOff) {
         game.clearCombo = 1;
         game.score = 0;
         // Left-overs in the scene record that a scene entered from play must not find.
-        SceneRecord* scene = SceneRecordOf(frameLoop.sceneTask);
-        scene->counter = 77;
-        scene->word1 = 5;
-        scene->word2 = 6;
+        PlayRecord* scene = SceneRecordOf<PlayRecord>(frameLoop.sceneTask);
+        SceneLeadingWords* words = SceneRecordOf<SceneLeadingWords>(frameLoop.sceneTask);
+        words->counter = 77;
+        words->words[0] = 5;
+        words->words[1] = 6;
 
         ASSERT_GT(RunUntilNotPlaying(PadRight, 40), 0);
         ASSERT_EQ(Player()->state, c.state);
@@ -94,16 +95,17 @@ TEST_F(PlayerSequence, HeldPoseThenItsOwnWipeThenTheHandOff) {
             EXPECT_EQ(game.clearCombo, 0);
             // The route ran later in the same frame and chose the next stage's intro.
             EXPECT_EQ(frameLoop.sceneTask->proc, StageIntroEnter);
-            EXPECT_EQ(scene->counter, 0);
-            EXPECT_EQ(scene->word1, 0);
-            EXPECT_EQ(scene->word2, 0);
+            EXPECT_EQ(words->counter, 0);
+            EXPECT_EQ(words->words[0], 0);
+            EXPECT_EQ(words->words[1], 0);
         } else {
             EXPECT_EQ(game.lives, 3);
             // The clear screen's first run did its bookkeeping from a cleared record.
             EXPECT_EQ(frameLoop.sceneTask->proc, StageClearEnter);
-            EXPECT_EQ(scene->counter, 1);
-            EXPECT_EQ(ClearTimeBonus(scene), game.stageTime * TimeBonusPerUnit);
-            EXPECT_EQ(game.score, ClearTimeBonus(scene));
+            const StageClearRecord* clear = SceneRecordOf<StageClearRecord>(frameLoop.sceneTask);
+            EXPECT_EQ(clear->counter, 1);
+            EXPECT_EQ(clear->timeBonus, game.stageTime * TimeBonusPerUnit);
+            EXPECT_EQ(game.score, clear->timeBonus);
             EXPECT_EQ(game.clearCombo, 2);
         }
     }

@@ -34,10 +34,12 @@ protected:
     void Enter(TaskProc scene) {
         SceneRecordClear(frameLoop.sceneTask);
         frameLoop.sceneTask->proc = scene;
-        StageReset(1);
+        StageReset(StageResetKind::RemoveOnly);
     }
     TaskProc Scene() const { return frameLoop.sceneTask->proc; }
-    SceneRecord* Record() const { return SceneRecordOf(frameLoop.sceneTask); }
+    StageClearRecord* ClearRecord() const {
+        return SceneRecordOf<StageClearRecord>(frameLoop.sceneTask);
+    }
     // Anything but black on the surface.
     bool SomethingDrawn() const {
         const uint32_t* pixels = plat::ImagePixels(frameLoop.surface);
@@ -48,7 +50,7 @@ protected:
     }
 };
 
-TEST_F(StageScenesTest, StageClearBlackFor62RunsThenResultsAndButtonFromThe152ndRun) {
+TEST_F(StageScenesTest, StageClearAddsTheTimeBonusAndSavesProgressKeepingTheDisplaySettings) {
     game.stage = 3;
     game.stageTime = 123;
     game.score = 1000;
@@ -58,37 +60,56 @@ TEST_F(StageScenesTest, StageClearBlackFor62RunsThenResultsAndButtonFromThe152nd
     saveData.showFps = 2;
     Enter(StageClearEnter);
     Frames(1);  // the bookkeeping run
-    EXPECT_EQ(ClearTimeBonus(Record()), 1230);
+    EXPECT_EQ(ClearRecord()->timeBonus, 1230);
     EXPECT_EQ(game.score, 2230);
     EXPECT_EQ(saveData.hiscore, 2230);
     EXPECT_EQ(game.clearCombo, 1);
     EXPECT_EQ(game.hud, nullptr);
-    // The save holds the new furthest stage and high score and the display settings unchanged.
+    // The file, read back the way the game reads it: the new furthest stage and high score, the
+    // display settings as they were.
     std::ifstream in("data.dat", std::ios::binary);
     const std::string bytes((std::istreambuf_iterator<char>(in)), {});
-    ASSERT_EQ(bytes.size(), 20u);
-    EXPECT_EQ(bytes[0], 4);
-    EXPECT_EQ(static_cast<uint8_t>(bytes[4]) | static_cast<uint8_t>(bytes[5]) << 8, 2230);
-    EXPECT_EQ(bytes[12], 7);
-    EXPECT_EQ(bytes[16], 2);
+    ASSERT_EQ(bytes.size(), SaveDataFileSize);
+    SaveData saved{};
+    SaveDataDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &saved);
+    EXPECT_EQ(saved.furthestStage, 4);
+    EXPECT_EQ(saved.hiscore, 2230);
+    EXPECT_EQ(saved.fullScreen, 0);
+    EXPECT_EQ(saved.screenSize, 7);
+    EXPECT_EQ(saved.showFps, 2);
+}
 
-    Frames(60);  // runs 2 to 61: still black, still entering
-    EXPECT_EQ(Scene(), StageClearEnter);
-    EXPECT_FALSE(SomethingDrawn());
-    Frames(1);  // run 62: the jingle starts and the results follow
+TEST_F(StageScenesTest, StageClearStaysBlackFor62RunsWithTheJingleAtTheLast) {
+    Enter(StageClearEnter);
+    int blackRuns = 0;
+    bool drawn = false;
+    while (Scene() == StageClearEnter && blackRuns < 1000) {
+        Frames(1);
+        ++blackRuns;
+        drawn |= SomethingDrawn();
+    }
+    EXPECT_EQ(blackRuns, 62);
+    EXPECT_FALSE(drawn);
     EXPECT_EQ(Scene(), StageClearRun);
-    EXPECT_FALSE(SomethingDrawn());
     ASSERT_FALSE(SoundsPlayed().empty());
     EXPECT_EQ(SoundsPlayed().back().sound, SoundStageClear);
-    Frames(1);  // run 63: the results
+    Frames(1);  // the results' first run
     EXPECT_TRUE(SomethingDrawn());
-    Frames(87);  // up to run 150
-    Frames(1, PadButton1);  // run 151: before the prompt, ignored
-    EXPECT_EQ(Scene(), StageClearRun);
-    Frames(1);
-    Frames(1, PadButton1);  // run 153 (accepted from run 152 on)
-    EXPECT_EQ(Scene(), StageClearLeave);
-    Frames(1);
+}
+
+TEST_F(StageScenesTest, StageClearTakesButton1FromThe152ndRunOn) {
+    const struct {
+        int pressedOnRun;  // counted from entering the scene
+        TaskProc sceneAfter;
+    } cases[] = {{151, StageClearRun}, {152, StageClearLeave}};
+    for (const auto& c : cases) {
+        game.stage = 3;
+        Enter(StageClearEnter);
+        Frames(c.pressedOnRun - 1);
+        Frames(1, PadButton1);
+        EXPECT_EQ(Scene(), c.sceneAfter) << "button 1 on run " << c.pressedOnRun;
+    }
+    Frames(1);  // the leave step
     EXPECT_EQ(game.stage, 4);
     EXPECT_EQ(Scene(), SceneRoute);
 }
@@ -104,7 +125,7 @@ TEST_F(StageScenesTest, ThirdClearGivesALifeCappedAt99AndTheScoreIsCapped) {
     Frames(1);
     EXPECT_EQ(game.clearCombo, 0);
     EXPECT_EQ(game.lives, 99);
-    EXPECT_EQ(ClearExtraLife(Record()), 1);
+    EXPECT_EQ(ClearRecord()->extraLife, 1);
     EXPECT_EQ(game.score, 99999990);
     EXPECT_EQ(saveData.hiscore, 99999990);
     EXPECT_EQ(saveData.furthestStage, 15);
@@ -192,10 +213,10 @@ TEST_F(StageScenesTest, EndingPromptAcceptsButtonOneOnce) {
     // The counter steps by two: the prompt shows from the 191st run.
     Frames(189);
     Frames(1, PadButton1);  // run 190: no prompt yet
-    EXPECT_EQ(EndingExitRequested(Record()), 0);
+    EXPECT_EQ(SceneRecordOf<EndingRecord>(frameLoop.sceneTask)->exitRequested, 0);
     Frames(1);
     Frames(1, PadButton1);  // run 192
-    EXPECT_EQ(EndingExitRequested(Record()), 1);
+    EXPECT_EQ(SceneRecordOf<EndingRecord>(frameLoop.sceneTask)->exitRequested, 1);
     ASSERT_NE(CurrentTransition(), nullptr);
     Task* fade = game.transition;
     Frames(1);

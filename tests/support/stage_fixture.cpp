@@ -86,8 +86,7 @@ void StageFixture::LoadTiles(int width, int height, const std::vector<uint8_t>& 
     std::ofstream(StagePath(stage), std::ios::binary) << MapFile(width, height, tiles);
     game.stage = stage;
     soundEventsBefore_ = plat::SoundEvents().size();
-    StageReset(0);
-    ASSERT_EQ(frameLoop.exitCode, 0) << "the stage was refused";
+    ASSERT_TRUE(StageReset(StageResetKind::StartAfresh)) << "the stage was refused";
     // Play begins from a record the stage intro cleared.
     SceneRecordClear(frameLoop.sceneTask);
     frameLoop.sceneTask->proc = PlayRun;

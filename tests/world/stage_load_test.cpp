@@ -45,7 +45,7 @@ protected:
         if (write) std::ofstream(StagePath(1), std::ios::binary) << bytes;
         game.stage = 1;
         testing::internal::CaptureStderr();
-        StageReset(0);
+        StageReset(StageResetKind::StartAfresh);
         return testing::internal::GetCapturedStderr();
     }
 };
@@ -70,21 +70,20 @@ TEST_F(StageLoadTest, RefusesEveryBadMapBeforeSpawningAnything) {
         {tooMany, "more than the task pool"},
     };
     for (const auto& c : cases) {
-        frameLoop.exitCode = 0;
         const std::string message = LoadBytes(c.bytes);
         EXPECT_NE(message.find("map_t/area01.fmf"), std::string::npos) << message;
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
-        EXPECT_EQ(frameLoop.exitCode, 1) << c.says;
+        EXPECT_EQ(GameRunEnd(), RunEnd::StageRefused) << c.says;
         EXPECT_EQ(game.map, nullptr);
         EXPECT_EQ(game.player, nullptr);
         EXPECT_EQ(game.hud, nullptr);
         EXPECT_EQ(game.transition, nullptr);
         EXPECT_EQ(game.collectibles->count, 0);
     }
-    frameLoop.exitCode = 0;
     std::remove(StagePath(1).c_str());
     EXPECT_NE(LoadBytes("", false).find("cannot be opened"), std::string::npos);
+    EXPECT_EQ(GameRunEnd(), RunEnd::StageRefused);
 }
 
 TEST_F(StageLoadTest, SpawnsInRowOrderAndTurnsMarksIntoFloor) {
@@ -149,7 +148,7 @@ TEST_F(StageLoadTest, ExtraLayersAreReadAndIgnoredAndAMapWithoutCollectiblesHasA
 TEST_F(StageLoadTest, EachLoadReplacesTheMapAndItsTileSheet) {
     Load({"###", "#P#", "###"});
     const int firstSheet = game.map->chipImage;
-    StageReset(0);
+    StageReset(StageResetKind::StartAfresh);
     EXPECT_NE(game.map->chipImage, firstSheet);
     int w = 0, h = 0;
     EXPECT_FALSE(plat::ImageSize(firstSheet, &w, &h));

@@ -78,8 +78,8 @@ void Hold(uint32_t mask) {
 }
 
 uint32_t MaskFor(int32_t action) {
-    // Directions 0 down, 1 right, 2 up, 3 left; the button masks are up, down, left, right.
-    static constexpr int32_t button[4] = {1, 3, 0, 2};
+    // The button of each direction, in Direction order: down, right, up, left.
+    static constexpr LogicalButton button[4] = {ButtonDown, ButtonRight, ButtonUp, ButtonLeft};
     return action >= 0 && action < 4 ? game.buttonMasks[button[action]] : 0;
 }
 
@@ -228,7 +228,9 @@ int32_t DecideAction(const PlayerRecord* p) {
 }
 
 // Button 1 in pulses, so that every pulse is a fresh press.
-uint32_t PulseButton1() { return Pass() % 8 < 4 ? game.buttonMasks[4] : 0; }
+uint32_t PulseButton1() {
+    return Pass() % 8 < 4 ? game.buttonMasks[Button1] : 0;
+}
 
 void CheckCopy() {
     ++simPasses;
@@ -292,7 +294,7 @@ void BotBeforePass() {
     uint32_t mask = 0;
     if (scene == "PlayRun") {
         const PlayerRecord* p = PlayerOf(game.player);
-        if (game.paused == 1) {
+        if (game.paused == Paused) {
             mask = PulseButton1();
         } else if (p && p->state == Playing && game.map && game.chipWidth > 0 && game.chipHeight > 0) {
             mask = MaskFor(DecideAction(p));

@@ -62,7 +62,7 @@ uint32_t RandomMask() {
     const uint32_t roll = soak.random() % 100;
     if (roll < 80) mask |= game.buttonMasks[soak.random() % 4];
     if (roll >= 70 && roll < 80) mask |= game.buttonMasks[soak.random() % 4];
-    if (roll >= 96) mask |= game.buttonMasks[4];
+    if (roll >= 96) mask |= game.buttonMasks[Button1];
     return mask;
 }
 
@@ -82,10 +82,10 @@ void BeforePass() {
     // On the title and the result screens button 1 moves things on; keep it coming. The title's
     // other choice ends the program, so there only button 1 is pressed.
     uint32_t mask = soak.mask;
-    if (game.player == nullptr && pass % 16 < 2) mask |= game.buttonMasks[4];
+    if (game.player == nullptr && pass % 16 < 2) mask |= game.buttonMasks[Button1];
     const Task* scene = frameLoop.sceneTask;
     if (scene && std::strcmp(TaskProcName(scene->proc), "TitleRun") == 0) {
-        mask = pass % 16 < 2 ? game.buttonMasks[4] : 0;
+        mask = pass % 16 < 2 ? game.buttonMasks[Button1] : 0;
     }
     plat::Replay one;
     one.steps.push_back({1, mask, false, f2});

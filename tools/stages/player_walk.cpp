@@ -2,6 +2,7 @@
 
 #include <deque>
 
+#include "actors/hit_box_shapes.h"
 #include "world/tile_rules.h"
 
 namespace stages {
@@ -38,17 +39,23 @@ bool CentreOnHazard(const TileGrid& grid, int x, int y) {
     return ::CentreOnHazard(ViewOf(grid), ChipSize, ChipSize, x, y);
 }
 
+// The game's own box of an actor kind, placed at a sprite position (tenths of a pixel).
+Box BoxAt(const HitBoxShape& shape, int x, int y) {
+    const int left = x + shape.offsetX, top = y + shape.offsetY;
+    return {left, top, left + shape.width, top + shape.height};
+}
+
 Box PlayerBoxAt(int x, int y) {
-    return {x + 80, y + 80, x + 80 + 160, y + 80 + 160};
+    return BoxAt(PlayerBoxShape, x, y);
 }
 Box ItemBoxAt(int x, int y) {
-    return {x + 40, y + 40, x + 40 + 240, y + 40 + 240};
+    return BoxAt(ItemBoxShape, x, y);
 }
 Box GoalBoxAt(int x, int y) {
-    return {x + 90, y + 90, x + 90 + 140, y + 90 + 140};
+    return BoxAt(GoalBoxShape, x, y);
 }
 Box EnemyBoxAt(int x, int y) {
-    return {x + 80, y + 80, x + 80 + 160, y + 80 + 160};
+    return BoxAt(EnemyBoxShape, x, y);
 }
 
 bool BoxesTouch(const Box& a, const Box& b) {

@@ -10,7 +10,7 @@
 #include "outside/outside_file.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "platform/size_limits.h"
+#include "base/size_limits.h"
 
 namespace plat::detail {
 
