@@ -83,12 +83,14 @@ void FinishRun(int result) {
 
 // --verify: the run judged as the score board judges it, in this process of its own.
 int VerifyReplayFile() {
-    std::string text;
-    if (!plat::ReadWholePlainFile(options.verifyPath, &text, plat::MaxReplayFileBytes)) {
-        std::fprintf(stderr, "zq: cannot read the replay %s\n", Shown(options.verifyPath).c_str());
+    const base::Result<std::string> text =
+        plat::ReadWholePlainFile(options.verifyPath, plat::MaxReplayFileBytes);
+    if (!text) {
+        std::fprintf(stderr, "zq: the replay %s %s\n", Shown(options.verifyPath).c_str(),
+                     text.error().c_str());
         return ExitBadInput;
     }
-    const verify::RunVerdict verdict = verify::VerifyReplay(text, options.dataFolder);
+    const verify::RunVerdict verdict = verify::VerifyReplay(*text, options.dataFolder);
     std::printf("%s\n", verify::VerdictJsonLine(verdict).c_str());
     if (std::fflush(stdout) != 0) return ExitOutputFailed;
     return verdict.status == verify::RunVerdict::Status::Verified ? 0 : ExitRunRejected;

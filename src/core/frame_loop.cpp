@@ -1,3 +1,4 @@
+#include "host/game_files.h"
 #include "core/frame_loop.h"
 
 #include "core/game_hooks.h"

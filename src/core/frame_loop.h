@@ -35,7 +35,6 @@ constexpr int SurfaceWidth = 320;
 constexpr int SurfaceHeight = 240;
 constexpr int32_t FrameMilliseconds = 16;
 constexpr const char* WindowCaption = "Zq.\xE4\xBD\x93\xE9\xA8\x93\xE7\x89\x88";  // "Zq.体験版"
-constexpr const char* ArchiveKeyString = ZQ_ARCHIVE_KEY;
 
 // What holding F2 does after a pass: the player's return to the title, or, for a caller that
 // must stay in play (the frame benchmark), the end of the run.

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+// The key the game's archives are scrambled with (set once, for the asset build and the game).
+constexpr const char* ArchiveKeyString = ZQ_ARCHIVE_KEY;
+
 struct GameFiles {
     bool assetsFound = false;
     std::string assetFolder;          // where the assets are read (when found)

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "host/game_files.h"
 #include "archive/archive_reader.h"
 #include "core/frame_loop.h"
 #include "support/game_run.h"

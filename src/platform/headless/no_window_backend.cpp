@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "platform/backend.h"
+#include "platform/platform.h"
 
 namespace plat::detail {
 
