@@ -160,7 +160,7 @@ release: build web windows
 # Rewrites every C and C++ source as the checked-in .clang-format says; make test checks it
 # (scripts/check-format).
 format: deps
-	find src tools tests bench fuzz -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' \
+	find src tools tests bench fuzz server -type f \( -name '*.h' -o -name '*.hpp' -o -name '*.c' \
 	    -o -name '*.cpp' \) -print0 | xargs -0 clang-format --style=file -i
 
 clean:

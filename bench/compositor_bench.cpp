@@ -191,7 +191,7 @@ BENCHMARK(Stretch_Sdl)->Arg(2)->Arg(4);
 // Keeps each benchmark's CPU time per iteration while printing as usual: the median when the
 // runs are repeated, else the single run.
 class PairReporter : public benchmark::ConsoleReporter {
-public:
+   public:
     std::map<std::string, double> times;
 
     void ReportRuns(const std::vector<Run>& runs) override {
@@ -208,7 +208,7 @@ public:
         ConsoleReporter::ReportRuns(runs);
     }
 
-private:
+   private:
     std::set<std::string> medians;
 };
 

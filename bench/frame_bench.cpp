@@ -28,14 +28,14 @@
 #include <tuple>
 #include <vector>
 
+#include "compositor/draw_record.h"
 #include "core/frame_loop.h"
 #include "flow/game_hooks_install.h"
-#include "state/game_state.h"
 #include "flow/stage_scenes.h"
 #include "frame_game.h"
 #include "frame_replay.h"
-#include "compositor/draw_record.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 namespace {
@@ -173,8 +173,10 @@ bool Session::ChooseStage() {
         running = false;
     }
     error.clear();  // a stage whose player died is only no candidate
-    std::printf("Stages in play (%d frames from seed %u, no input), per frame; SDL against ours "
-                "in the frame that matches worst:\n", kWindowFrames, kSeed);
+    std::printf(
+        "Stages in play (%d frames from seed %u, no input), per frame; SDL against ours "
+        "in the frame that matches worst:\n",
+        kWindowFrames, kSeed);
     std::printf("  stage  actors  draws  on the surface  blended there  SDL equal  within 2\n");
     const Figures* best = nullptr;
     for (const Figures& f : all) {
@@ -219,11 +221,12 @@ void Session::PrintBreakdown() const {
         }
     }
     const double n = kWindowFrames;
-    std::printf("Busiest: stage %d, %d actors, %.1f drawing calls a frame: %.0f clear, %.1f map "
-                "chips, %.1f sprites, %.1f additive glows, %.1f HUD icons and digits, %.1f boxes, "
-                "%.0f stretch to the back buffer\n\n",
-                stage, ActorCount(), calls.size() / n, clears / n, chips / n, sprites / n,
-                glows / n, hudDraws / n, boxes / n, present / n);
+    std::printf(
+        "Busiest: stage %d, %d actors, %.1f drawing calls a frame: %.0f clear, %.1f map "
+        "chips, %.1f sprites, %.1f additive glows, %.1f HUD icons and digits, %.1f boxes, "
+        "%.0f stretch to the back buffer\n\n",
+        stage, ActorCount(), calls.size() / n, clears / n, chips / n, sprites / n, glows / n,
+        hudDraws / n, boxes / n, present / n);
 }
 
 // The SDL replay of every frame, set up before anything is timed, and where each frame begins.

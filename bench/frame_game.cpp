@@ -2,17 +2,17 @@
 
 #include "actors/actor_list.h"
 #include "actors/player.h"
+#include "base/replay.h"
 #include "core/frame_loop.h"
 #include "core/input.h"
-#include "host/save_data.h"
 #include "core/task.h"
-#include "state/game_state.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/title.h"
+#include "host/save_data.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
-#include "base/replay.h"
+#include "state/game_state.h"
 
 namespace framebench {
 
@@ -73,7 +73,9 @@ bool StartGame(int stage) {
            RunPasses(1, kButton1) && PassUntil(InPlay);
 }
 
-void EndGame() { ProgramEnd(); }
+void EndGame() {
+    ProgramEnd();
+}
 
 bool RestartPlay() {
     const bool loaded = StageReset(StageResetKind::StartAfresh);

@@ -38,8 +38,8 @@ void ReplayOurs(const plat::DrawCall* begin, const plat::DrawCall* end) {
         if (!before || before->blendMode != c->blendMode || before->strength != c->strength) {
             plat::SetBlendMode(c->blendMode, static_cast<int>(c->strength));
         }
-        if (!before || before->brightRed != c->brightRed ||
-            before->brightGreen != c->brightGreen || before->brightBlue != c->brightBlue) {
+        if (!before || before->brightRed != c->brightRed || before->brightGreen != c->brightGreen ||
+            before->brightBlue != c->brightBlue) {
             plat::SetDrawBrightness(static_cast<int>(c->brightRed),
                                     static_cast<int>(c->brightGreen),
                                     static_cast<int>(c->brightBlue));
@@ -93,8 +93,8 @@ void SdlReplay::RunFrame(int frame) const {
 }
 
 SDL_Surface* SdlReplay::ImageSurface(const plat::DrawCall& c) {
-    const Key key{c.image,      c.flipX,       c.flipY,      c.transparent, c.blendMode,
-                  c.strength,   c.brightRed,   c.brightGreen, c.brightBlue, c.colourKey};
+    const Key key{c.image,    c.flipX,     c.flipY,       c.transparent, c.blendMode,
+                  c.strength, c.brightRed, c.brightGreen, c.brightBlue,  c.colourKey};
     if (auto found = surfaces_.find(key); found != surfaces_.end()) return found->second;
     const plat::detail::Image* image = plat::detail::ImageGet(c.image);
     SDL_Surface* s = NewSurface(image->width, image->height);
@@ -138,7 +138,8 @@ void SdlReplay::AddBox(const plat::DrawCall& c) {
     // Each part of the box on the screen, so that a blit never runs past its colour surface.
     auto onScreen = [](int64_t x1, int64_t y1, int64_t x2, int64_t y2) {
         const int64_t left = std::max<int64_t>(x1, 0), top = std::max<int64_t>(y1, 0);
-        const int64_t right = std::min<int64_t>(x2, kWidth), bottom = std::min<int64_t>(y2, kHeight);
+        const int64_t right = std::min<int64_t>(x2, kWidth),
+                      bottom = std::min<int64_t>(y2, kHeight);
         return SDL_Rect{static_cast<int>(left), static_cast<int>(top),
                         static_cast<int>(std::max<int64_t>(right - left, 0)),
                         static_cast<int>(std::max<int64_t>(bottom - top, 0))};
@@ -187,8 +188,8 @@ bool SdlReplay::AddOne(const plat::DrawCall& c, std::string* error) {
             // In the mirrored copy the same pixels sit at the mirrored source rectangle.
             const int sx = c.flipX ? s->w - c.srcX - c.width : c.srcX;
             const int sy = c.flipY ? s->h - c.srcY - c.height : c.srcY;
-            ops_.push_back({Op::Blit, s, {sx, sy, c.width, c.height}, {c.x, c.y, c.width, c.height},
-                            0});
+            ops_.push_back(
+                {Op::Blit, s, {sx, sy, c.width, c.height}, {c.x, c.y, c.width, c.height}, 0});
             return true;
         }
         case plat::DrawKind::Stretched:

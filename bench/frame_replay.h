@@ -23,7 +23,7 @@ void ReplayOurs(const plat::DrawCall* begin, const plat::DrawCall* end);
 // brightness as the colour modulation, and the pixels mirrored for a flipped draw. Running a frame
 // is then nothing but SDL_FillRect, SDL_BlitSurface and SDL_BlitScaled calls, SDL at its best.
 class SdlReplay {
-public:
+   public:
     // surface: the image handle the frames draw into; calls to the back buffer are the window's
     // present and are left out, as the headless present does no drawing either.
     explicit SdlReplay(int surface);
@@ -39,7 +39,7 @@ public:
     void RunFrame(int frame) const;
     const SDL_Surface* screen() const { return screen_; }
 
-private:
+   private:
     struct Op {
         enum Kind : uint8_t { Fill, Blit, Scaled } kind = Fill;
         SDL_Surface* source = nullptr;
@@ -48,8 +48,8 @@ private:
     };
     // image (-1 for a box), flip x, flip y, transparent, mode, strength, brightness red, green,
     // blue, colour key (or the box's colour)
-    using Key = std::tuple<int, bool, bool, bool, int, uint32_t, uint32_t, uint32_t, uint32_t,
-                           uint32_t>;
+    using Key =
+        std::tuple<int, bool, bool, bool, int, uint32_t, uint32_t, uint32_t, uint32_t, uint32_t>;
     SDL_Surface* ImageSurface(const plat::DrawCall& c);
     SDL_Surface* BoxSurface(const plat::DrawCall& c, uint32_t colour);
     bool AddOne(const plat::DrawCall& c, std::string* error);

@@ -36,7 +36,7 @@ set_tests_properties(windows_bad_input PROPERTIES TIMEOUT 600 LABELS windows
                      FIXTURES_REQUIRED wine_prefix)
 
 add_test(NAME windows_real_window
-         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/scripts/windows_real_window.sh ${ZQ_NATIVE_GAME_DIR}
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/real_window.sh ${ZQ_NATIVE_GAME_DIR}
                  ${ZQ_GAME_DIR} ${ZQ_WINE_PREFIX} ${CMAKE_SOURCE_DIR}/replays)
 set_tests_properties(windows_real_window PROPERTIES TIMEOUT 600 LABELS windows
                      FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK display)

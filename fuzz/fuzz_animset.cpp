@@ -9,8 +9,8 @@
 #include <filesystem>
 
 #include "actors/anim_set.h"
-#include "state/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -23,7 +23,9 @@ void Check(bool ok) {
 
 char folder[] = "/tmp/zq-fuzz-animset-XXXXXX";
 
-void RemoveFolder() { std::filesystem::remove_all(folder); }
+void RemoveFolder() {
+    std::filesystem::remove_all(folder);
+}
 
 // A folder with a small cell sheet, so inputs that name "grp_t/s.png" draw real pixels. Asset
 // paths are relative, so the fuzzer works inside it; a crash leaves the folder, and the input

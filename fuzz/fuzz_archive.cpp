@@ -40,8 +40,10 @@ void ScrambleImage(std::vector<uint8_t>* bytes) {
     const size_t keyLength = version == 7 ? 32 : 12;
     ArchiveXor(bytes->data(), HeaderSize(version), key, keyLength, 0);
     const uint64_t size = bytes->size();
-    if (header.tableBlockOffset <= size && header.tableBlockSize <= size - header.tableBlockOffset) {
-        ArchiveXor(bytes->data() + header.tableBlockOffset, header.tableBlockSize, key, keyLength, 0);
+    if (header.tableBlockOffset <= size &&
+        header.tableBlockSize <= size - header.tableBlockOffset) {
+        ArchiveXor(bytes->data() + header.tableBlockOffset, header.tableBlockSize, key, keyLength,
+                   0);
     }
 }
 

@@ -6,15 +6,15 @@
 #include <cstdlib>
 #include <string>
 
-#include "actors/anim_set.h"
 #include "actors/actor_list.h"
+#include "actors/anim_set.h"
 #include "core/frame_loop.h"
 #include "core/task.h"
-#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 namespace {

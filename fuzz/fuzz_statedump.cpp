@@ -4,15 +4,14 @@
 // form otherwise. The message quoting is checked on the same bytes: printable, valid, short.
 #include <cstdlib>
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <string_view>
 
-#include <nlohmann/json.hpp>
-
 #include "actors/anim_set.h"
+#include "base/text_escape.h"
 #include "core/state_dump.h"
 #include "flow/game_state_dump.h"
-#include "base/text_escape.h"
 #include "state/game_state.h"
 
 namespace {

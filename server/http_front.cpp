@@ -9,10 +9,10 @@
 #include <regex>
 #include <thread>
 
+#include "base/replay.h"
 #include "board_site.h"
 #include "daily_seed.h"
 #include "name_check.h"
-#include "base/replay.h"
 #include "rate_limit.h"
 #include "store_pool.h"
 

@@ -3,31 +3,31 @@
 #include <cstdio>
 #include <string>
 
+#include "base/replay.h"
 #include "base/rules_version.h"
+#include "base/size_limits.h"
+#include "base/text_escape.h"
 #include "core/frame_loop.h"
-#include "host/game_files.h"
-#include "host/options.h"
 #include "core/state_dump.h"
 #include "core/task_names.h"
 #include "flow/game_hooks_install.h"
-#include "state/game_state.h"
 #include "flow/game_state_hash.h"
 #include "flow/scene.h"
+#include "host/game_files.h"
+#include "host/options.h"
 #include "platform/line_file.h"
 #include "platform/platform.h"
 #include "platform/stopwatch.h"
-#include "base/replay.h"
-#include "base/size_limits.h"
-#include "base/text_escape.h"
+#include "state/game_state.h"
 #include "verify/run_verdict.h"
 #include "verify/verdict_json.h"
 
 namespace {
 
 // How the program ends, besides the game's own 0 and the 1 of a start-up or stage failure.
-constexpr int ExitBadInput = 2;       // a bad option or replay: nothing was run
-constexpr int ExitOutputFailed = 3;   // the run finished but an output file could not be written
-constexpr int ExitRunRejected = 4;    // --verify: the verdict was given, and it is a rejection
+constexpr int ExitBadInput = 2;      // a bad option or replay: nothing was run
+constexpr int ExitOutputFailed = 3;  // the run finished but an output file could not be written
+constexpr int ExitRunRejected = 4;   // --verify: the verdict was given, and it is a rejection
 
 RunOptions options;
 plat::LineFile hashTrace;
@@ -49,8 +49,8 @@ void OutputFailed(const char* what, const std::string& path) {
 // The scene and stage after the digest make a trace readable where two runs part.
 void WriteHashLine() {
     const char* scene = frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
-    hashTrace.Print("%" PRId64 " %016" PRIx64 " %s %d\n", frameLoop.passesRun,
-                 GameStateHash(), scene, game.stage);
+    hashTrace.Print("%" PRId64 " %016" PRIx64 " %s %d\n", frameLoop.passesRun, GameStateHash(),
+                    scene, game.stage);
 }
 
 // The game as it stood at the end of the last pass, before teardown removes the stage.
@@ -127,8 +127,8 @@ int main(int argc, char** argv) {
     }
     SetSettingsChoice(options.settings);
 
-    uint32_t seed = options.haveSeed ? options.seed
-                                     : static_cast<uint32_t>(plat::MillisecondClock());
+    uint32_t seed =
+        options.haveSeed ? options.seed : static_cast<uint32_t>(plat::MillisecondClock());
     plat::Replay replay;
     if (!options.playPath.empty()) {
         const base::Result<std::string> text =

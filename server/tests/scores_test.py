@@ -7,6 +7,7 @@ import json
 import os
 import subprocess
 import sys
+import tempfile
 import time
 
 import scores_harness
@@ -115,8 +116,12 @@ def test_bad_input(tmp):
             check(request(server.base, "GET", "/healthz").status == 200, "healthz after " + name)
         # The reader's own message, word for word.
         garbage = server.submit("GIF89a\x00\x01garbage", "g").json()["error"]
-        reader = subprocess.run([ZQ, "--headless", "--play", "/dev/stdin"],
-                                input=b"GIF89a\x00\x01garbage", capture_output=True).stderr.decode()
+        with tempfile.TemporaryDirectory() as scratch:
+            replay = os.path.join(scratch, "garbage.txt")
+            with open(replay, "wb") as f:
+                f.write(b"GIF89a\x00\x01garbage")
+            reader = subprocess.run([ZQ, "--headless", "--play", replay],
+                                    capture_output=True).stderr.decode()
         check(garbage.split(": ", 1)[-1] in reader,
               "reader says %r, server says %r" % (reader, garbage))
 

@@ -17,7 +17,7 @@ struct AnimSet;
 // The leading fields of every actor record.
 struct Actor {
     AnimSet* anim;  // the set the actor draws from; null until the actor's first update
-    int32_t x;  // tenths of a pixel: the sprite's top-left corner on the map
+    int32_t x;      // tenths of a pixel: the sprite's top-left corner on the map
     int32_t y;
     int32_t moveX;  // tenths of a pixel still to walk in the current step; 0 when not stepping
     int32_t moveY;

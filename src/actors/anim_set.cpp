@@ -27,10 +27,10 @@
 #include <limits>
 #include <memory>
 
-#include "state/game_state.h"
-#include "platform/platform.h"
 #include "base/size_limits.h"
+#include "platform/platform.h"
 #include "platform/rules_only.h"
+#include "state/game_state.h"
 #include "world/camera.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "actors/hit_box_shapes.h"
 #include "actors/player.h"
 #include "core/task.h"
-#include "state/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 namespace {

@@ -10,7 +10,7 @@
 struct EnemyRecord {
     Actor actor;
     Direction direction;  // the way it walks or last walked
-    int32_t pauseTimer;  // frames still to stand after a turn
+    int32_t pauseTimer;   // frames still to stand after a turn
     int32_t animIndex;
     int32_t frame;
     int32_t frameTimer;

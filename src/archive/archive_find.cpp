@@ -43,7 +43,8 @@ struct Tables {
         for (uint64_t k = 0; k < dir.childCount; ++k) {
             ArchiveEntry entry;
             if (!Child(dir, k, &entry)) return false;
-            if (((entry.attributes & DirectoryAttribute) != 0) == directory && Matches(entry, key)) {
+            if (((entry.attributes & DirectoryAttribute) != 0) == directory &&
+                Matches(entry, key)) {
                 *found = entry;
                 return true;
             }
@@ -53,15 +54,17 @@ struct Tables {
     bool SearchName(const ArchiveEntry& entry, std::string* name) const {
         NameView view;
         if (!ReadName(archive.table, entry.nameOffset, &view)) return false;
-        *name = TrimPadding(archive.codePage,
-                            std::string(reinterpret_cast<const char*>(view.search), view.units * 4u));
+        *name =
+            TrimPadding(archive.codePage,
+                        std::string(reinterpret_cast<const char*>(view.search), view.units * 4u));
         return true;
     }
     bool WrittenName(const ArchiveEntry& entry, std::string* name) const {
         NameView view;
         if (!ReadName(archive.table, entry.nameOffset, &view)) return false;
-        *name = TrimPadding(archive.codePage, std::string(reinterpret_cast<const char*>(view.written),
-                                                          view.units * 4u));
+        *name =
+            TrimPadding(archive.codePage,
+                        std::string(reinterpret_cast<const char*>(view.written), view.units * 4u));
         return true;
     }
     // Search-form names of the directory at `dirOffset` and its ancestors, root excluded.

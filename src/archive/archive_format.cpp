@@ -4,7 +4,9 @@
 
 namespace {
 
-bool Wide(int version) { return version >= 6; }
+bool Wide(int version) {
+    return version >= 6;
+}
 
 // Whether `size` bytes at `offset` lie inside a block of `blockSize` bytes, without overflow.
 bool Fits(uint64_t offset, uint64_t size, uint64_t blockSize) {
@@ -23,10 +25,18 @@ void StoreLe(std::vector<uint8_t>* out, uint64_t value, size_t bytes) {
     for (size_t i = 0; i < bytes; ++i) out->push_back(static_cast<uint8_t>(value >> (8 * i)));
 }
 
-size_t HeaderSize(int version) { return Wide(version) ? 48 : version >= 4 ? 28 : 24; }
-size_t EntrySize(int version) { return Wide(version) ? 64 : version >= 2 ? 44 : 40; }
-size_t DirSize(int version) { return Wide(version) ? 32 : 16; }
-uint64_t StoredSize(int version) { return Wide(version) ? ~uint64_t{0} : 0xFFFFFFFFu; }
+size_t HeaderSize(int version) {
+    return Wide(version) ? 48 : version >= 4 ? 28 : 24;
+}
+size_t EntrySize(int version) {
+    return Wide(version) ? 64 : version >= 2 ? 44 : 40;
+}
+size_t DirSize(int version) {
+    return Wide(version) ? 32 : 16;
+}
+uint64_t StoredSize(int version) {
+    return Wide(version) ? ~uint64_t{0} : 0xFFFFFFFFu;
+}
 
 uint32_t HeaderCodePage(const ArchiveHeader& header) {
     if (header.version < 4) return DefaultCodePage;

@@ -38,13 +38,16 @@ const Key12 FallbackKey12 = {0x6B, 0x1E, 0xD3, 0x58, 0x92, 0x0F,
 Key12 ArchiveKey12(const std::string& keyString) {
     Key12 key{};
     for (size_t i = 0; i < key.size(); ++i) {
-        const uint8_t b = keyString.empty() ? 0 : static_cast<uint8_t>(keyString[i % keyString.size()]);
+        const uint8_t b =
+            keyString.empty() ? 0 : static_cast<uint8_t>(keyString[i % keyString.size()]);
         key[i] = Transform(b, Transforms[i]);
     }
     return key;
 }
 
-Key32 ArchiveKey32(const std::string& keyString) { return Sha256(keyString); }
+Key32 ArchiveKey32(const std::string& keyString) {
+    return Sha256(keyString);
+}
 
 Key32 FileKey32(const std::string& keyString, const std::vector<std::string>& namesInnermostFirst) {
     std::string message = keyString;

@@ -10,7 +10,9 @@
 
 namespace {
 
-bool IsSlash(char c) { return c == '/' || c == '\\'; }
+bool IsSlash(char c) {
+    return c == '/' || c == '\\';
+}
 
 std::string Upper(std::string text) {
     for (char& c : text) {
@@ -75,6 +77,17 @@ std::string FindIgnoringCase(const std::string& absolutePath) {
         real = i < absolutePath.size() ? next + "/" : next;
     }
     return real;
+}
+
+std::string ShownFromWorkingFolder(const std::string& path) {
+    std::string shown = path;
+    char buffer[4096];
+    if (getcwd(buffer, sizeof buffer) != nullptr) {
+        std::string folder = buffer;
+        if (folder.empty() || folder.back() != '/') folder += '/';
+        if (shown.compare(0, folder.size(), folder) == 0) shown.erase(0, folder.size());
+    }
+    return shown;
 }
 
 Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::string* innerPath,

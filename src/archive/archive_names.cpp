@@ -16,22 +16,34 @@ bool IsLeadByte(uint32_t codePage, uint8_t b) {
     return b >= 0x81 && b <= 0xFE;
 }
 
-bool BigEndian(uint32_t codePage) { return codePage == 1201 || codePage == 32767; }
+bool BigEndian(uint32_t codePage) {
+    return codePage == 1201 || codePage == 32767;
+}
 
 // The character set names the system converter knows the code pages by. 32764 holds bytes as
 // they are; the 32-bit pages hold UTF-32.
 const char* ConverterName(uint32_t codePage) {
     switch (codePage) {
-        case 932: return "CP932";
-        case 936: return "GBK";
-        case 949: return "UHC";
-        case 950: return "BIG5";
-        case 1200: return "UTF-16LE";
-        case 1201: return "UTF-16BE";
-        case 1252: return "CP1252";
-        case 32766: return "UTF-32LE";
-        case 32767: return "UTF-32BE";
-        default: return nullptr;
+        case 932:
+            return "CP932";
+        case 936:
+            return "GBK";
+        case 949:
+            return "UHC";
+        case 950:
+            return "BIG5";
+        case 1200:
+            return "UTF-16LE";
+        case 1201:
+            return "UTF-16BE";
+        case 1252:
+            return "CP1252";
+        case 32766:
+            return "UTF-32LE";
+        case 32767:
+            return "UTF-32BE";
+        default:
+            return nullptr;
     }
 }
 
@@ -62,8 +74,17 @@ bool IsAscii(const std::string& text) {
 
 uint32_t ValidCodePage(uint64_t value) {
     switch (value) {
-        case 932: case 936: case 949: case 950: case 1200: case 1201: case 1252: case 65001:
-        case 32764: case 32766: case 32767:
+        case 932:
+        case 936:
+        case 949:
+        case 950:
+        case 1200:
+        case 1201:
+        case 1252:
+        case 65001:
+        case 32764:
+        case 32766:
+        case 32767:
             return static_cast<uint32_t>(value);
         default:
             return DefaultCodePage;
@@ -162,8 +183,7 @@ std::string NameRecord(uint32_t codePage, const std::string& name) {
 std::string TrimPadding(uint32_t codePage, const std::string& padded) {
     const size_t unit = CodePageUnit(codePage);
     size_t length = padded.size() - padded.size() % unit;
-    while (length >= unit &&
-           std::memcmp(padded.data() + length - unit, "\0\0\0\0", unit) == 0) {
+    while (length >= unit && std::memcmp(padded.data() + length - unit, "\0\0\0\0", unit) == 0) {
         length -= unit;
     }
     return padded.substr(0, length);

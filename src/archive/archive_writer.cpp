@@ -106,9 +106,8 @@ void AddData(Layout* layout, const ArchiveWriteOptions& options, const Key12& ke
     entry->packedSize = compressed ? bytes.size() : StoredSize(layout->version);
     // Both forms start at key position plainSize in versions 5 to 7: stored bytes then follow
     // their position in the file, and a compressed run is one piece.
-    const uint64_t position = layout->version <= 4
-                                  ? HeaderSize(layout->version) + entry->dataOffset
-                                  : entry->plainSize;
+    const uint64_t position =
+        layout->version <= 4 ? HeaderSize(layout->version) + entry->dataOffset : entry->plainSize;
     if (layout->version == 7) {
         const Key32 key = FileKey32(options.keyString, node.keyNames);
         ArchiveXor(bytes.data(), bytes.size(), key.data(), key.size(), position);

@@ -14,9 +14,9 @@ struct ArchiveInput {
 struct ArchiveWriteOptions {
     int version = 7;
     std::string keyString;
-    bool store = false;         // no member compressed
-    bool fallbackKey = false;   // scramble with the fallback key (versions 1 to 6)
-    uint32_t codePage = 0;      // 0: 932 below version 4 (which has no choice), else 65001
+    bool store = false;        // no member compressed
+    bool fallbackKey = false;  // scramble with the fallback key (versions 1 to 6)
+    uint32_t codePage = 0;     // 0: 932 below version 4 (which has no choice), else 65001
 };
 
 // The archive's bytes. False, with a one-line reason, for an unusable path, two members of one

@@ -101,17 +101,6 @@ std::unique_ptr<AssetFile> ArchiveOpenMember(Archive* archive, const ArchiveMemb
     return file;
 }
 
-std::string ShownFromWorkingFolder(const std::string& path) {
-    std::string shown = path;
-    char buffer[4096];
-    if (getcwd(buffer, sizeof buffer) != nullptr) {
-        std::string folder = buffer;
-        if (folder.empty() || folder.back() != '/') folder += '/';
-        if (shown.compare(0, folder.size(), folder) == 0) shown.erase(0, folder.size());
-    }
-    return shown;
-}
-
 std::string ArchiveMemberName(const Archive& archive, const std::string& innerPath) {
     return ShownFromWorkingFolder(archive.path) + ": " + innerPath;
 }

@@ -28,7 +28,9 @@ uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
-inline void Copy16(uint8_t* to, const uint8_t* from) { std::memcpy(to, from, 16); }
+inline void Copy16(uint8_t* to, const uint8_t* from) {
+    std::memcpy(to, from, 16);
+}
 
 // Copies `length` bytes from `distance` bytes back, exactly.
 void CopyMatchExact(uint8_t* out, size_t distance, size_t length) {
@@ -57,7 +59,8 @@ inline void CopyLiteralBlocks(const uint8_t*& in, const uint8_t* end, uint8_t*& 
     while (end - in >= 16 && outEnd - out >= 16) {
         const __m128i block = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in));
         _mm_storeu_si128(reinterpret_cast<__m128i*>(out), block);
-        const unsigned hits = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
+        const unsigned hits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(block, wanted)));
         if (hits != 0) {
             const int at = __builtin_ctz(hits);
             in += at;
@@ -117,8 +120,8 @@ inline void CopyShortDistance(uint8_t* out, size_t distance, size_t length) {
 
 // Decodes while both buffers have their slack. Leaves `in` and `out` at the start of an element:
 // one that needs the careful loop (near the end, or damaged), or where the slack ran out.
-void DecodeBulk(const uint8_t*& inRef, const uint8_t* end, uint8_t*& outRef,
-                uint8_t* destination, uint8_t* outEnd, uint8_t escape) {
+void DecodeBulk(const uint8_t*& inRef, const uint8_t* end, uint8_t*& outRef, uint8_t* destination,
+                uint8_t* outEnd, uint8_t escape) {
     if (static_cast<size_t>(end - inRef) < BulkInputSlack ||
         static_cast<size_t>(outEnd - outRef) < BulkOutputSlack) {
         return;
@@ -216,8 +219,7 @@ void DecodeBulk(const uint8_t*&, const uint8_t*, uint8_t*&, uint8_t*, uint8_t*, 
 
 }  // namespace
 
-int64_t LzDecode(const uint8_t* stream, size_t streamBytes, uint8_t* destination,
-                 size_t capacity) {
+int64_t LzDecode(const uint8_t* stream, size_t streamBytes, uint8_t* destination, size_t capacity) {
     if (stream == nullptr || streamBytes < LzHeaderSize) return -1;
     const uint32_t plainLength = Load32(stream);
     const uint32_t streamLength = Load32(stream + 4);

@@ -49,7 +49,6 @@ uint32_t Load32(const uint8_t* p) {
     return v;
 }
 
-
 size_t MatchLength(const uint8_t* a, const uint8_t* b, size_t limit) {
     size_t n = 0;
     while (n + 8 <= limit) {
@@ -68,7 +67,9 @@ unsigned DistanceWidth(size_t distance) {
     return field < 0x100 ? 1 : field < 0x10000 ? 2 : 3;
 }
 
-uint32_t LiteralCost(uint8_t b, uint8_t escape) { return b == escape ? 2 * ByteCost : ByteCost; }
+uint32_t LiteralCost(uint8_t b, uint8_t escape) {
+    return b == escape ? 2 * ByteCost : ByteCost;
+}
 
 uint32_t MatchCost(size_t length, size_t distance) {
     const unsigned width = DistanceWidth(distance);
@@ -110,10 +111,14 @@ struct Step {
 };
 
 class Parser {
-public:
+   public:
     Parser(const uint8_t* data, size_t size, Emitter emitter)
-        : data_(data), size_(size), emit_(emitter), hashBits_(HashBitsFor(size)),
-          head_(size_t{1} << hashBits_, -1), prev_(size),
+        : data_(data),
+          size_(size),
+          emit_(emitter),
+          hashBits_(HashBitsFor(size)),
+          head_(size_t{1} << hashBits_, -1),
+          prev_(size),
           cost_(std::min(size, BlockSize + LzMaxMatch) + 1),
           steps_(std::min(size, BlockSize + LzMaxMatch) + 1) {}
 
@@ -122,7 +127,7 @@ public:
         while (blockStart < size_) blockStart = RunBlock(blockStart);
     }
 
-private:
+   private:
     static int HashBitsFor(size_t size) {
         int bits = 10;
         while (bits < MaxHashBits && (size_t{1} << bits) < size) ++bits;

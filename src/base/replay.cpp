@@ -14,7 +14,9 @@ constexpr std::string_view Magic = "zq-replay 1";
 constexpr std::string_view ByteOrderMark = "\xEF\xBB\xBF";
 
 // A word of the replay inside quotes, shortened and with control bytes escaped.
-std::string Quoted(std::string_view word) { return "\"" + QuotedForMessage(word) + "\""; }
+std::string Quoted(std::string_view word) {
+    return "\"" + QuotedForMessage(word) + "\"";
+}
 
 std::vector<std::string_view> Words(std::string_view line) {
     std::vector<std::string_view> words;

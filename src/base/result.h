@@ -14,11 +14,13 @@ struct Failure {
     std::string message;
 };
 
-inline Failure Fail(std::string message) { return Failure{std::move(message)}; }
+inline Failure Fail(std::string message) {
+    return Failure{std::move(message)};
+}
 
 template <typename T>
 class [[nodiscard]] Result {
-public:
+   public:
     Result(T value) : content_(std::move(value)) {}
     Result(Failure failure) : content_(std::move(failure)) {}
 
@@ -39,14 +41,14 @@ public:
     // Passes this failure on as another kind of result.
     Failure failure() const { return std::get<1>(content_); }
 
-private:
+   private:
     std::variant<T, Failure> content_;
 };
 
 // An operation that yields nothing but can fail.
 template <>
 class [[nodiscard]] Result<void> {
-public:
+   public:
     Result() = default;
     Result(Failure failure) : failed_(true), message_(std::move(failure.message)) {}
 
@@ -55,11 +57,13 @@ public:
     const std::string& error() const { return message_; }
     Failure failure() const { return Failure{message_}; }
 
-private:
+   private:
     bool failed_ = false;
     std::string message_;
 };
 
-inline Result<void> Ok() { return {}; }
+inline Result<void> Ok() {
+    return {};
+}
 
 }  // namespace base

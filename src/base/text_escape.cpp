@@ -6,7 +6,9 @@ namespace plat {
 
 namespace {
 
-bool Continuation(uint8_t byte) { return (byte & 0xC0) == 0x80; }
+bool Continuation(uint8_t byte) {
+    return (byte & 0xC0) == 0x80;
+}
 
 // The length of the well-formed UTF-8 sequence starting at `at`, or 0 when there is none there
 // (overlong forms, surrogates and values past U+10FFFF are not well formed).
@@ -44,7 +46,9 @@ void AppendEscaped(uint8_t byte, std::string* out) {
     *out += Hex[byte & 0xF];
 }
 
-bool IsControl(uint8_t byte) { return byte < 0x20 || byte == 0x7F; }
+bool IsControl(uint8_t byte) {
+    return byte < 0x20 || byte == 0x7F;
+}
 
 std::string Escape(std::string_view bytes, bool escapeControls) {
     std::string out;
@@ -66,7 +70,9 @@ std::string Escape(std::string_view bytes, bool escapeControls) {
 
 }  // namespace
 
-std::string ValidUtf8(std::string_view bytes) { return Escape(bytes, false); }
+std::string ValidUtf8(std::string_view bytes) {
+    return Escape(bytes, false);
+}
 
 std::string QuotedForMessage(std::string_view bytes, size_t maxBytes) {
     if (bytes.size() <= maxBytes) return Escape(bytes, true);

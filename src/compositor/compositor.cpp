@@ -133,11 +133,15 @@ int ImageAdd(Image image) {
     return static_cast<int>(images.size() - 1);
 }
 
-int64_t ImagePixelsHeld() { return pixelsHeld; }
+int64_t ImagePixelsHeld() {
+    return pixelsHeld;
+}
 
 bool drawingOff = false;
 
-void SetDrawingOff(bool off) { drawingOff = off; }
+void SetDrawingOff(bool off) {
+    drawingOff = off;
+}
 
 Image* ImageGet(int handle) {
     if (handle < 0 || static_cast<size_t>(handle) >= images.size()) return nullptr;
@@ -206,9 +210,17 @@ void DrawImage(int x, int y, int image, int transparent) {
 void DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, int image,
                      int transparent, int flipX, int flipY) {
     if (detail::drawRecorder) {
-        detail::Record({.kind = DrawKind::Region, .image = image, .x = x, .y = y, .srcX = srcX,
-                        .srcY = srcY, .width = width, .height = height,
-                        .transparent = transparent != 0, .flipX = flipX != 0, .flipY = flipY != 0});
+        detail::Record({.kind = DrawKind::Region,
+                        .image = image,
+                        .x = x,
+                        .y = y,
+                        .srcX = srcX,
+                        .srcY = srcY,
+                        .width = width,
+                        .height = height,
+                        .transparent = transparent != 0,
+                        .flipX = flipX != 0,
+                        .flipY = flipY != 0});
     }
     if (detail::drawingOff) return;
     const Image* source = ImageGet(image);
@@ -238,8 +250,13 @@ void DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, in
 
 void DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transparent) {
     if (detail::drawRecorder) {
-        detail::Record({.kind = DrawKind::Stretched, .image = image, .x = x1, .y = y1,
-                        .x2 = x2, .y2 = y2, .transparent = transparent != 0});
+        detail::Record({.kind = DrawKind::Stretched,
+                        .image = image,
+                        .x = x1,
+                        .y = y1,
+                        .x2 = x2,
+                        .y2 = y2,
+                        .transparent = transparent != 0});
     }
     if (detail::drawingOff) return;
     const Image* source = ImageGet(image);
@@ -290,8 +307,13 @@ void DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transpare
 
 void DrawBox(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
     if (detail::drawRecorder) {
-        detail::Record({.kind = DrawKind::Box, .x = x1, .y = y1, .x2 = x2, .y2 = y2,
-                        .filled = filled != 0, .colour = colour});
+        detail::Record({.kind = DrawKind::Box,
+                        .x = x1,
+                        .y = y1,
+                        .x2 = x2,
+                        .y2 = y2,
+                        .filled = filled != 0,
+                        .colour = colour});
     }
     if (detail::drawingOff) return;
     Image* target = detail::TargetImage();

@@ -6,6 +6,8 @@ namespace detail {
 DrawRecorder* drawRecorder = nullptr;
 }
 
-void SetDrawRecorder(DrawRecorder* recorder) { detail::drawRecorder = recorder; }
+void SetDrawRecorder(DrawRecorder* recorder) {
+    detail::drawRecorder = recorder;
+}
 
 }  // namespace plat

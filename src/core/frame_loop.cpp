@@ -1,10 +1,10 @@
-#include "host/game_files.h"
 #include "core/frame_loop.h"
 
 #include "core/game_hooks.h"
+#include "core/task_names.h"
+#include "host/game_files.h"
 #include "host/save_data.h"
 #include "host/settings_choice.h"
-#include "core/task_names.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
 

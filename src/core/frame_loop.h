@@ -42,7 +42,7 @@ enum class F2Action { ResetToTitle, EndRun };
 
 // How a run ends besides the player's own way out.
 struct RunControl {
-    int64_t maxPasses = -1;          // end after this many passes (-1: no limit)
+    int64_t maxPasses = -1;              // end after this many passes (-1: no limit)
     void (*beforeTeardown)() = nullptr;  // the game as it stood after the last pass
     void (*beforePass)() = nullptr;      // before each pass takes its input (a bot decides here)
     void (*afterPass)() = nullptr;       // after each pass and any reset it asked for

@@ -13,8 +13,8 @@ struct InputState {
 extern InputState inputState;  // written only by InputUpdate
 
 // The logical buttons Up, Down, Left, Right, Button1, then the single bits of buttons 5 to 15.
-constexpr uint32_t defaultButtonMasks[16] = {0x8,   0x1,   0x2,   0x4,    0x10,   0x20,
-                                             0x40,  0x80,  0x100, 0x200,  0x400,  0x800,
+constexpr uint32_t defaultButtonMasks[16] = {0x8,    0x1,    0x2,    0x4,   0x10,  0x20,
+                                             0x40,   0x80,   0x100,  0x200, 0x400, 0x800,
                                              0x1000, 0x2000, 0x4000, 0x8000};
 
 // The keyboard (0x1000) together with the first controller (0x1).

@@ -3,9 +3,9 @@
 #include <vector>
 
 #include "core/frame_loop.h"
+#include "core/task_names.h"
 #include "host/game_files.h"
 #include "host/save_data.h"
-#include "core/task_names.h"
 #include "platform/platform.h"
 
 namespace {
@@ -26,7 +26,9 @@ void StateDumpSetSoundTable(const int* handles, int count) {
     soundTable.assign(handles, handles + count);
 }
 
-void StateDumpAddWriter(void (*writer)(nlohmann::json& dump)) { writers.push_back(writer); }
+void StateDumpAddWriter(void (*writer)(nlohmann::json& dump)) {
+    writers.push_back(writer);
+}
 
 nlohmann::json StateDumpBuild() {
     nlohmann::json dump;
@@ -59,4 +61,6 @@ std::string StateDumpText() {
     return StateDumpBuild().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-bool StateDumpWrite(const std::string& path) { return plat::WriteTextOutput(path, StateDumpText()); }
+bool StateDumpWrite(const std::string& path) {
+    return plat::WriteTextOutput(path, StateDumpText());
+}

@@ -2,9 +2,8 @@
 // main loop. Each layer above adds its own fields.
 #pragma once
 
-#include <string>
-
 #include <nlohmann/json.hpp>
+#include <string>
 
 // The sound handles by SoundId, so sounds are reported by their id.
 void StateDumpSetSoundTable(const int* handles, int count);

@@ -21,7 +21,7 @@ struct Task {
     Task* next;  // the following task in the ring; the last task's next is the root
     Task* prev;
     int32_t inUse;
-    uint32_t priority;  // 0 only for the root
+    uint32_t priority;                                           // 0 only for the root
     alignas(std::max_align_t) unsigned char work[TaskWorkSize];  // the task's own record
 };
 

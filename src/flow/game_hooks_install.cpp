@@ -15,15 +15,24 @@ void RegisterSceneNames() {
         TaskProc proc;
         const char* name;
     } scenes[] = {
-        {SceneBoot, "SceneBoot"},           {SceneRoute, "SceneRoute"},
-        {TitleEnter, "TitleEnter"},         {TitleRun, "TitleRun"},
-        {TitleLeave, "TitleLeave"},         {StageIntroEnter, "StageIntroEnter"},
-        {StageIntroRun, "StageIntroRun"},   {StageIntroLeave, "StageIntroLeave"},
-        {PlayRun, "PlayRun"},               {StageClearEnter, "StageClearEnter"},
-        {StageClearRun, "StageClearRun"},   {StageClearLeave, "StageClearLeave"},
-        {GameOverEnter, "GameOverEnter"},   {GameOverRun, "GameOverRun"},
-        {GameOverLeave, "GameOverLeave"},   {EndingEnter, "EndingEnter"},
-        {EndingRun, "EndingRun"},           {EndingLeave, "EndingLeave"},
+        {SceneBoot, "SceneBoot"},
+        {SceneRoute, "SceneRoute"},
+        {TitleEnter, "TitleEnter"},
+        {TitleRun, "TitleRun"},
+        {TitleLeave, "TitleLeave"},
+        {StageIntroEnter, "StageIntroEnter"},
+        {StageIntroRun, "StageIntroRun"},
+        {StageIntroLeave, "StageIntroLeave"},
+        {PlayRun, "PlayRun"},
+        {StageClearEnter, "StageClearEnter"},
+        {StageClearRun, "StageClearRun"},
+        {StageClearLeave, "StageClearLeave"},
+        {GameOverEnter, "GameOverEnter"},
+        {GameOverRun, "GameOverRun"},
+        {GameOverLeave, "GameOverLeave"},
+        {EndingEnter, "EndingEnter"},
+        {EndingRun, "EndingRun"},
+        {EndingLeave, "EndingLeave"},
     };
     for (const auto& scene : scenes) TaskProcNameRegister(scene.proc, scene.name);
 }

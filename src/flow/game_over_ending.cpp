@@ -1,5 +1,4 @@
 // The game over with its "continue" / "game end" menu, and the end screen after the last stage.
-#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
@@ -7,6 +6,7 @@
 #include "flow/title.h"
 #include "flow/transition.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -28,7 +28,6 @@ bool TransitionGone() {
 }
 
 }  // namespace
-
 
 void GameOverEnter(Task* task) {
     MenuRecord* scene = SceneRecordOf<MenuRecord>(task);

@@ -9,46 +9,54 @@
 #include "actors/anim_set.h"
 #include "actors/enemy.h"
 #include "actors/player.h"
-#include "core/state_dump.h"
-#include "state/game_state.h"
-#include "flow/transition.h"
 #include "base/text_escape.h"
+#include "core/state_dump.h"
+#include "flow/transition.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 using nlohmann::json;
 
 namespace {
 
-int Slot(const Task* task) { return static_cast<int>(task - taskPool); }
+int Slot(const Task* task) {
+    return static_cast<int>(task - taskPool);
+}
 
 const char* PlayerStateName(int32_t state) {
     switch (state) {
-        case Playing: return "Playing";
-        case Dying: return "Dying";
-        case Clearing: return "Clearing";
-        default: return "unknown";
+        case Playing:
+            return "Playing";
+        case Dying:
+            return "Dying";
+        case Clearing:
+            return "Clearing";
+        default:
+            return "unknown";
     }
 }
 
 json PlayerJson() {
     const PlayerRecord* p = PlayerOf(game.player);
     if (!p) return nullptr;
-    return {{"slot", Slot(game.player)}, {"x", p->actor.x}, {"y", p->actor.y},
-            {"state", PlayerStateName(p->state)}, {"direction", p->direction},
-            {"sequenceTimer", p->sequenceTimer}};
+    return {{"slot", Slot(game.player)}, {"x", p->actor.x},
+            {"y", p->actor.y},           {"state", PlayerStateName(p->state)},
+            {"direction", p->direction}, {"sequenceTimer", p->sequenceTimer}};
 }
 
 json ItemJson(Task* task) {
     const ItemRecord* item = TaskRecord<ItemRecord>(task);
-    return {{"slot", Slot(task)}, {"x", item->actor.x}, {"y", item->actor.y},
-            {"animIndex", item->animIndex}, {"kind", item->box.kind}};
+    return {{"slot", Slot(task)},
+            {"x", item->actor.x},
+            {"y", item->actor.y},
+            {"animIndex", item->animIndex},
+            {"kind", item->box.kind}};
 }
 
 json EnemyJson(Task* task) {
     const EnemyRecord* e = TaskRecord<EnemyRecord>(task);
-    return {{"slot", Slot(task)},       {"x", e->actor.x},
-            {"y", e->actor.y},          {"kind", e->kind},
-            {"direction", e->direction}, {"pauseTimer", e->pauseTimer}};
+    return {{"slot", Slot(task)}, {"x", e->actor.x},           {"y", e->actor.y},
+            {"kind", e->kind},    {"direction", e->direction}, {"pauseTimer", e->pauseTimer}};
 }
 
 json ListJson(const ActorList* list, json (*entry)(Task*)) {
@@ -62,22 +70,30 @@ json ListJson(const ActorList* list, json (*entry)(Task*)) {
 
 json HitBoxJson(const HitBox* box) {
     if (!box) return nullptr;
-    return {{"active", box->active}, {"touching", box->touching}, {"kind", box->kind},
-            {"x", box->x},           {"y", box->y}};
+    return {{"active", box->active},
+            {"touching", box->touching},
+            {"kind", box->kind},
+            {"x", box->x},
+            {"y", box->y}};
 }
 
 json TransitionJson() {
     const Transition* t = CurrentTransition();
     if (!t) return nullptr;
-    return {{"slot", Slot(game.transition)}, {"kind", t->kind}, {"progress", t->progress},
+    return {{"slot", Slot(game.transition)},
+            {"kind", t->kind},
+            {"progress", t->progress},
             {"done", t->done}};
 }
 
 json MapJson() {
     if (!game.map) return nullptr;
     const MapHeader& h = game.map->header;
-    return {{"mapWidth", h.mapWidth},     {"mapHeight", h.mapHeight}, {"chipWidth", h.chipWidth},
-            {"chipHeight", h.chipHeight}, {"theme", game.map->theme}};
+    return {{"mapWidth", h.mapWidth},
+            {"mapHeight", h.mapHeight},
+            {"chipWidth", h.chipWidth},
+            {"chipHeight", h.chipHeight},
+            {"theme", game.map->theme}};
 }
 
 json AnimSetsJson() {
@@ -86,8 +102,10 @@ json AnimSetsJson() {
     for (int i = 0; i < AnimSetCount; ++i) {
         const AnimSet& set = game.animSets[i];
         // The name comes from the set's file and may hold any bytes.
-        out.push_back({{"imageName", plat::ValidUtf8(set.imageName)}, {"animCount", set.animCount},
-                       {"animIndex", set.animIndex}, {"frame", set.frame}});
+        out.push_back({{"imageName", plat::ValidUtf8(set.imageName)},
+                       {"animCount", set.animCount},
+                       {"animIndex", set.animIndex},
+                       {"frame", set.frame}});
     }
     return out;
 }
@@ -132,4 +150,6 @@ void WriteGameState(json& dump) {
 
 }  // namespace
 
-void GameStateDumpInstall() { StateDumpAddWriter(WriteGameState); }
+void GameStateDumpInstall() {
+    StateDumpAddWriter(WriteGameState);
+}

@@ -10,9 +10,9 @@
 #include "actors/player.h"
 #include "core/frame_loop.h"
 #include "core/task_names.h"
-#include "state/game_state.h"
 #include "flow/scene.h"
 #include "flow/transition.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 namespace {
@@ -70,10 +70,17 @@ uint64_t GameStateHash() {
         d.Int(record->words[0]);
         d.Int(record->words[1]);
     }
-    const int32_t counters[] = {game.stage,     game.score,    game.lives,
-                                game.clearCombo, game.stageTime, game.timeTick,
-                                game.collectiblesLeft, game.pickaxes, game.paused,
-                                game.cameraX,   game.cameraY};
+    const int32_t counters[] = {game.stage,
+                                game.score,
+                                game.lives,
+                                game.clearCombo,
+                                game.stageTime,
+                                game.timeTick,
+                                game.collectiblesLeft,
+                                game.pickaxes,
+                                game.paused,
+                                game.cameraX,
+                                game.cameraY};
     d.Bytes(counters, sizeof counters);
     d.Int(game.inputHeld);
 

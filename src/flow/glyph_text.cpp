@@ -4,9 +4,9 @@
 #include <cstdio>
 #include <cstring>
 
-#include "state/game_state.h"
 #include "platform/platform.h"
 #include "platform/rules_only.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -55,7 +55,8 @@ void DrawGlyphText(int x, int y, const char* text, int centre, int highlight) {
     for (size_t i = 0; i < n; ++i) {
         const int cell = GlyphCell(static_cast<unsigned char>(text[i]));
         if (cell >= 0) {
-            plat::DrawImage(x + static_cast<int>(i) * GlyphCellSize, y, sheet.cells[cell], plat::DrawTransparent);
+            plat::DrawImage(x + static_cast<int>(i) * GlyphCellSize, y, sheet.cells[cell],
+                            plat::DrawTransparent);
         }
     }
     plat::SetDrawBrightness(255, 255, 255);
@@ -79,7 +80,8 @@ void DrawGlyphNumber(int x, int y, int width, int value, int fill) {
         plat::SetDrawBrightness(128, 128, 128);
     }
     for (; done < width; ++done) {
-        if (!(fill == -1 && m == 0 && done > 0)) plat::DrawImage(cursor, y, digits[m % 10], plat::DrawTransparent);
+        if (!(fill == -1 && m == 0 && done > 0))
+            plat::DrawImage(cursor, y, digits[m % 10], plat::DrawTransparent);
         m /= 10;
         cursor -= GlyphCellSize;
     }

@@ -1,8 +1,8 @@
 #include "flow/hud.h"
 
-#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,3 +1,5 @@
+#include <cstring>
+
 #include "actors/actor.h"
 #include "actors/actor_list.h"
 #include "actors/anim_set.h"
@@ -5,18 +7,16 @@
 #include "core/frame_loop.h"
 #include "core/game_hooks.h"
 #include "core/input.h"
-#include "host/save_data.h"
 #include "core/state_dump.h"
-#include "state/game_state.h"
 #include "flow/hud.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/title.h"
 #include "flow/transition.h"
+#include "host/save_data.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
-
-#include <cstring>
 
 namespace {
 
@@ -55,7 +55,9 @@ void RemoveStageTasks() {
 
 }  // namespace
 
-void SetStartStage(int32_t stage) { startStage = stage; }
+void SetStartStage(int32_t stage) {
+    startStage = stage;
+}
 
 void ChooseQuit() {
     quitChosen = true;
@@ -66,7 +68,9 @@ RunEnd GameRunEnd() {
     return quitChosen ? RunEnd::Quit : RunEnd::None;
 }
 
-void SceneRecordClear(Task* task) { std::memset(task->work, 0, sizeof task->work); }
+void SceneRecordClear(Task* task) {
+    std::memset(task->work, 0, sizeof task->work);
+}
 
 void StopAllSounds() {
     for (int32_t sound : game.sounds) plat::StopSound(sound);
@@ -128,7 +132,9 @@ bool StageReset(StageResetKind kind) {
     return !stageRefused;
 }
 
-void SceneRoute(Task* task) { task->proc = game.lives >= 0 ? StageIntroEnter : GameOverEnter; }
+void SceneRoute(Task* task) {
+    task->proc = game.lives >= 0 ? StageIntroEnter : GameOverEnter;
+}
 
 void GameTeardown() {
     RemoveStageTasks();

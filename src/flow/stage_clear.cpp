@@ -1,15 +1,15 @@
 // The stage-clear results: time bonus, extra life on three clears in a row, the save.
 #include <algorithm>
 
-#include "host/save_data.h"
-#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/hud.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/stage_scenes_common.h"
 #include "flow/transition.h"
+#include "host/save_data.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -20,8 +20,7 @@ void ClearBookkeeping(StageClearRecord* scene) {
     int32_t& extraLife = scene->extraLife;
     timeBonus = game.stageTime * TimeBonusPerUnit;
     // In 64 bits, so a score near the cap plus a bonus cannot wrap before it is capped.
-    game.score = static_cast<int32_t>(
-        std::min<int64_t>(int64_t{game.score} + timeBonus, ScoreCap));
+    game.score = static_cast<int32_t>(std::min<int64_t>(int64_t{game.score} + timeBonus, ScoreCap));
     saveData.hiscore = std::max(saveData.hiscore, game.score);
     if (++game.clearCombo >= 3) {
         game.clearCombo -= 3;

@@ -1,12 +1,12 @@
 // The stage intro and play.
 #include "actors/player.h"
-#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/stage_scenes_common.h"
 #include "flow/transition.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "world/camera.h"
 #include "world/map_draw.h"
 

@@ -5,7 +5,9 @@
 
 namespace scenes {
 
-void Centred(int y, const char* text) { DrawGlyphText(0, y, text, 1, 0); }
+void Centred(int y, const char* text) {
+    DrawGlyphText(0, y, text, 1, 0);
+}
 
 void DimPanel(int x1, int y1, int x2, int y2) {
     plat::SetBlendMode(plat::BlendAlpha, 128);

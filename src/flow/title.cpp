@@ -1,13 +1,13 @@
 #include "flow/title.h"
 
 #include "core/frame_loop.h"
-#include "host/save_data.h"
-#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes_common.h"
 #include "flow/transition.h"
+#include "host/save_data.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace {
 

@@ -1,13 +1,15 @@
 #include "flow/transition.h"
 
-#include "state/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace {
 
 constexpr int32_t Bands = 6;
 
-int32_t Clamp255(int32_t v) { return v < 0 ? 0 : v > 255 ? 255 : v; }
+int32_t Clamp255(int32_t v) {
+    return v < 0 ? 0 : v > 255 ? 255 : v;
+}
 
 void DrawWipe(const Transition& t, bool closing) {
     const int32_t p = t.progress, w = t.width, h = t.height;
@@ -66,11 +68,20 @@ void TransitionStart(Task* task) {
 void TransitionRun(Task* task) {
     Transition* t = TaskRecord<Transition>(task);
     switch (t->kind) {
-        case CloseWipe: DrawWipe(*t, true); break;
-        case OpenWipe: DrawWipe(*t, false); break;
-        case FadeOut: DrawFade(*t, t->progress); break;
-        case FadeIn: DrawFade(*t, 255 - t->progress); break;
-        default: break;
+        case CloseWipe:
+            DrawWipe(*t, true);
+            break;
+        case OpenWipe:
+            DrawWipe(*t, false);
+            break;
+        case FadeOut:
+            DrawFade(*t, t->progress);
+            break;
+        case FadeIn:
+            DrawFade(*t, 255 - t->progress);
+            break;
+        default:
+            break;
     }
     // A pause freezes the picture where it is.
     if (game.paused == Paused) return;

@@ -11,8 +11,8 @@ constexpr const char* ArchiveKeyString = ZQ_ARCHIVE_KEY;
 
 struct GameFiles {
     bool assetsFound = false;
-    std::string assetFolder;          // where the assets are read (when found)
-    std::vector<std::string> looked;  // every folder tried, in order
+    std::string assetFolder;              // where the assets are read (when found)
+    std::vector<std::string> looked;      // every folder tried, in order
     std::vector<std::string> passedOver;  // why each folder before the chosen one was not used
     std::string saveDataFile;  // the data.dat this run reads and writes; "" when it saves nothing
 };

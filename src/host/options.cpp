@@ -47,7 +47,7 @@ const char* OptionsUsage() {
            "\n"
            "  --version           print the version\n"
            "  --help              show this\n"
-                      "exit codes:\n"
+           "exit codes:\n"
            "  0  the game ended normally\n"
            "  1  the game could not start (no window, no display) or refused a stage\n"
            "  2  a bad option or replay: nothing was run\n"

@@ -10,8 +10,8 @@
 struct RunOptions {
     bool headless = false;
     bool rulesOnly = false;  // headless, and nothing is drawn: the rules alone
-    int64_t frames = -1;  // -1: no limit
-    int32_t stage = 1;    // the stage every new game begins at
+    int64_t frames = -1;     // -1: no limit
+    int32_t stage = 1;       // the stage every new game begins at
     bool haveSeed = false;
     uint32_t seed = 0;
     std::string recordPath;

@@ -31,9 +31,10 @@ void WriteLittleEndian(int32_t value, uint8_t* p) {
 }  // namespace
 
 void SaveDataDecode(const uint8_t* bytes, size_t size, SaveData* data) {
-    int32_t* fields[] = {&data->furthestStage, &data->hiscore, &data->fullScreen,
-                         &data->screenSize, &data->showFps};
-    for (size_t i = 0; i < 5 && (i + 1) * 4 <= size; ++i) *fields[i] = ReadLittleEndian(bytes + i * 4);
+    int32_t* fields[] = {&data->furthestStage, &data->hiscore, &data->fullScreen, &data->screenSize,
+                         &data->showFps};
+    for (size_t i = 0; i < 5 && (i + 1) * 4 <= size; ++i)
+        *fields[i] = ReadLittleEndian(bytes + i * 4);
 }
 
 void SaveDataEncode(const SaveData& data, uint8_t out[SaveDataFileSize]) {
@@ -42,7 +43,9 @@ void SaveDataEncode(const SaveData& data, uint8_t out[SaveDataFileSize]) {
     for (size_t i = 0; i < 5; ++i) WriteLittleEndian(fields[i], out + i * 4);
 }
 
-void SaveDataPlayWithoutSaving() { withoutSaving = true; }
+void SaveDataPlayWithoutSaving() {
+    withoutSaving = true;
+}
 
 void SaveDataRead() {
     if (withoutSaving) return;
@@ -50,8 +53,10 @@ void SaveDataRead() {
         plat::ReadPlainFile(SaveDataPath, SaveDataFileSize);
     keepUnreadableFile = !read.ok();
     if (keepUnreadableFile) {
-        std::fprintf(stderr, "zq: %s cannot be read; playing with the default settings, and it "
-                             "will not be written\n", SaveDataPath);
+        std::fprintf(stderr,
+                     "zq: %s cannot be read; playing with the default settings, and it "
+                     "will not be written\n",
+                     SaveDataPath);
     }
     if (read.ok() && read->has_value()) {
         const std::string& bytes = **read;

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <memory>
 
-#include "outside/save_file.h"
 #include "outside/file_replace.h"
+#include "outside/save_file.h"
 
 namespace outside {
 

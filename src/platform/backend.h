@@ -31,7 +31,7 @@ struct InputSnapshot {
 
 // A sound device; absent when there is none (the game then runs silently).
 class AudioDevice {
-public:
+   public:
     virtual ~AudioDevice() = default;
     // Takes a WAV file's bytes; returns a device id >= 0, or -1 when they cannot be decoded.
     virtual int Load(const std::vector<uint8_t>& wav, int buffers) = 0;
@@ -46,7 +46,7 @@ public:
 };
 
 class Backend {
-public:
+   public:
     virtual ~Backend() = default;
     // 0 on success, -1 on failure.
     virtual int Init(const WindowConfig& config) = 0;

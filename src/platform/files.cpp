@@ -12,10 +12,10 @@
 #include <vector>
 
 #include "archive/archive_reader.h"
+#include "base/size_limits.h"
 #include "outside/outside_file.h"
 #include "outside/save_file.h"
 #include "platform/platform.h"
-#include "base/size_limits.h"
 
 namespace plat {
 
@@ -85,7 +85,9 @@ std::unique_ptr<AssetFile> OpenAsset(const char* path, int64_t maxBytes = MaxAny
 
 }  // namespace
 
-void EnableArchives(int enabled) { archivesEnabled = enabled != 0; }
+void EnableArchives(int enabled) {
+    archivesEnabled = enabled != 0;
+}
 void SetArchiveExtension(const char* extension) {
     ArchiveConfigure(&archives, archives.keyString, extension != nullptr ? extension : "");
 }
@@ -149,8 +151,7 @@ int CloseFile(int handle) {
     return 0;
 }
 
-base::Result<std::optional<std::string>> ReadPlainFile(const std::string& path,
-                                                      int64_t maxBytes) {
+base::Result<std::optional<std::string>> ReadPlainFile(const std::string& path, int64_t maxBytes) {
     // The file a link stands for counts only when it is the player's own (see SaveTarget).
     base::Result<std::string> target = outside::SaveTarget(path);
     if (!target) return target.failure();
@@ -198,7 +199,8 @@ bool ReadAssetBytes(const char* path, std::vector<uint8_t>* bytes, int64_t maxBy
         return true;
     }
     std::vector<uint8_t> out(f->size);
-    if (!out.empty() && AssetRead(f.get(), out.data(), out.size()) != static_cast<int64_t>(out.size())) {
+    if (!out.empty() &&
+        AssetRead(f.get(), out.data(), out.size()) != static_cast<int64_t>(out.size())) {
         return false;
     }
     *bytes = std::move(out);

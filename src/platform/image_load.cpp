@@ -3,17 +3,19 @@
 #include <algorithm>
 #include <vector>
 
+#include "base/size_limits.h"
 #include "compositor/compositor.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/png_codec.h"
-#include "base/size_limits.h"
 
 namespace plat {
 namespace {
 
 // The pixels that may still be loaded before the images held reach their ceiling.
-int64_t PixelsLeft() { return std::max<int64_t>(0, MaxHeldImagePixels - detail::ImagePixelsHeld()); }
+int64_t PixelsLeft() {
+    return std::max<int64_t>(0, MaxHeldImagePixels - detail::ImagePixelsHeld());
+}
 
 // A picture over the file ceiling, or with more pixels than may still be held, is refused like a
 // damaged one: nothing is drawn for it.

@@ -1,9 +1,9 @@
 // The input of each pass: taken once when messages are pumped, from the devices or from a replay,
 // and recorded if asked; every read during the pass sees the same snapshot.
+#include "base/replay.h"
 #include "platform/backend.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
-#include "base/replay.h"
 
 namespace plat {
 
@@ -52,7 +52,9 @@ void InputBeginPass(Backend& backend) {
     if (recording) Record(current);
 }
 
-void InputReset() { current = {}; }
+void InputReset() {
+    current = {};
+}
 
 void InputEnd() {
     current = {};
@@ -76,7 +78,9 @@ void StartRecording(uint32_t seed) {
     recording = true;
 }
 
-const Replay& RecordedReplay() { return recorded; }
+const Replay& RecordedReplay() {
+    return recorded;
+}
 
 uint32_t ReadPadState(int selector) {
     // The keyboard (0x1000) and the first controller (0x1) are merged into one mask.

@@ -11,11 +11,9 @@ struct KeyBit {
 
 // Cursor keys and the numeric keypad's 8, 2, 4, 6 steer; Z is button 1.
 constexpr KeyBit padKeys[] = {
-    {ScancodeDown, PadDown},   {ScancodeKeypad2, PadDown},
-    {ScancodeLeft, PadLeft},   {ScancodeKeypad4, PadLeft},
-    {ScancodeRight, PadRight}, {ScancodeKeypad6, PadRight},
-    {ScancodeUp, PadUp},       {ScancodeKeypad8, PadUp},
-    {ScancodeZ, PadButton1},
+    {ScancodeDown, PadDown},    {ScancodeKeypad2, PadDown}, {ScancodeLeft, PadLeft},
+    {ScancodeKeypad4, PadLeft}, {ScancodeRight, PadRight},  {ScancodeKeypad6, PadRight},
+    {ScancodeUp, PadUp},        {ScancodeKeypad8, PadUp},   {ScancodeZ, PadButton1},
 };
 
 struct KeyCodeScancode {
@@ -25,10 +23,9 @@ struct KeyCodeScancode {
 
 // The game's key codes are the classic keyboard scan codes.
 constexpr KeyCodeScancode keyCodes[] = {
-    {KeyEscape, ScancodeEscape}, {28, ScancodeReturn}, {44, ScancodeZ},
-    {45, ScancodeX},             {57, ScancodeSpace},  {59, ScancodeF1},
-    {KeyF2, ScancodeF2},         {200, ScancodeUp},    {203, ScancodeLeft},
-    {205, ScancodeRight},        {208, ScancodeDown},
+    {KeyEscape, ScancodeEscape}, {28, ScancodeReturn}, {44, ScancodeZ},     {45, ScancodeX},
+    {57, ScancodeSpace},         {59, ScancodeF1},     {KeyF2, ScancodeF2}, {200, ScancodeUp},
+    {203, ScancodeLeft},         {205, ScancodeRight}, {208, ScancodeDown},
 };
 
 uint32_t AxisBits(int x, int y) {

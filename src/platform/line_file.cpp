@@ -4,7 +4,9 @@
 
 namespace plat {
 
-LineFile::~LineFile() { Close(); }
+LineFile::~LineFile() {
+    Close();
+}
 
 bool LineFile::Open(const std::string& path) {
     Close();

@@ -8,7 +8,7 @@
 namespace plat {
 
 class LineFile {
-public:
+   public:
     LineFile() = default;
     LineFile(const LineFile&) = delete;
     LineFile& operator=(const LineFile&) = delete;
@@ -19,10 +19,11 @@ public:
     bool IsOpen() const { return file_ != nullptr; }
     // printf-style; ignored when the file is not open.
     [[gnu::format(printf, 2, 3)]] void Print(const char* format, ...);
-    // Closes the file (writing what is buffered); false when that failed. An unopened file closes well.
+    // Closes the file (writing what is buffered); false when that failed. An unopened file closes
+    // well.
     bool Close();
 
-private:
+   private:
     std::FILE* file_ = nullptr;
 };
 

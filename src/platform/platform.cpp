@@ -5,8 +5,8 @@
 #include <chrono>
 #include <random>
 
-#include "platform/backend.h"
 #include "compositor/compositor.h"
+#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/rules_only.h"
 
@@ -25,31 +25,53 @@ std::mt19937 generator(1);
 
 namespace detail {
 
-Backend* ActiveBackend() { return active.get(); }
+Backend* ActiveBackend() {
+    return active.get();
+}
 
 void Backend::RunLoop(bool (*pass)(), void (*finish)()) {
     while (pass()) {
     }
     finish();
 }
-int64_t CurrentPass() { return passNumber; }
+int64_t CurrentPass() {
+    return passNumber;
+}
 
 }  // namespace detail
 
-void SelectBackend(Backend backend) { selectedBackend = backend; }
-Backend CurrentBackend() { return selectedBackend; }
-bool RulesOnly() { return detail::drawingOff; }
+void SelectBackend(Backend backend) {
+    selectedBackend = backend;
+}
+Backend CurrentBackend() {
+    return selectedBackend;
+}
+bool RulesOnly() {
+    return detail::drawingOff;
+}
 
-void SetLogOutput(int enabled) { windowConfig.log = enabled != 0; }
-void SelectDisplay(int display) { windowConfig.display = display; }
-void SetFullScreenResolutionMode(int mode) { windowConfig.fullScreenResolutionMode = mode; }
-void SetWindowMode(int windowed) { windowConfig.windowed = windowed != 0; }
-void SetWindowCaption(const char* utf8Caption) { windowConfig.caption = utf8Caption; }
+void SetLogOutput(int enabled) {
+    windowConfig.log = enabled != 0;
+}
+void SelectDisplay(int display) {
+    windowConfig.display = display;
+}
+void SetFullScreenResolutionMode(int mode) {
+    windowConfig.fullScreenResolutionMode = mode;
+}
+void SetWindowMode(int windowed) {
+    windowConfig.windowed = windowed != 0;
+}
+void SetWindowCaption(const char* utf8Caption) {
+    windowConfig.caption = utf8Caption;
+}
 void SetScreenMode(int width, int height, int /*bitsPerPixel*/, int /*refreshRate*/) {
     windowConfig.width = width;
     windowConfig.height = height;
 }
-void SetWindowIcon(int resourceId) { windowConfig.iconResource = resourceId; }
+void SetWindowIcon(int resourceId) {
+    windowConfig.iconResource = resourceId;
+}
 
 int InitPlatform() {
     if (active) return 0;
@@ -103,15 +125,17 @@ void PresentFrame() {
 int32_t MillisecondClock() {
     if (active) return active->Clock();
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
-    return static_cast<int32_t>(
-        std::chrono::duration_cast<std::chrono::milliseconds>(now).count() & 0x7FFFFFFF);
+    return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() &
+                                0x7FFFFFFF);
 }
 
 void WaitUntilElapsed(int32_t since, int32_t ms) {
     if (active) active->WaitUntilElapsed(since, ms);
 }
 
-void SeedRandom(uint32_t seed) { generator.seed(seed); }
+void SeedRandom(uint32_t seed) {
+    generator.seed(seed);
+}
 
 int RandomInteger(int n) {
     if (n <= 0) return 0;

@@ -82,8 +82,8 @@ int LoadImage(const char* path, int flags);
 // Cuts a PNG into count cells of cellWidth x cellHeight, across x down, left to right then top to
 // bottom, writing count handles. Cells outside the picture get -1. 0 on success, -1 on failure
 // (every handle then -1).
-int LoadImageCells(const char* path, int count, int across, int down, int cellWidth,
-                   int cellHeight, int* handles, int flags);
+int LoadImageCells(const char* path, int count, int across, int down, int cellWidth, int cellHeight,
+                   int* handles, int flags);
 // Writes an image as a PNG file; false on failure.
 bool SaveImagePng(int image, const std::string& path);
 

@@ -5,12 +5,12 @@
 
 #include <png.h>
 
-#include "base/size_limits.h"
-
 #include <algorithm>
 #include <bit>
 #include <memory>
 #include <new>
+
+#include "base/size_limits.h"
 
 namespace plat::detail {
 namespace {

@@ -6,8 +6,8 @@
 #include <cstdio>
 #include <ctime>
 
-#include "platform/backend.h"
 #include "compositor/compositor.h"
+#include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace plat::detail {

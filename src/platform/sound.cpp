@@ -4,10 +4,10 @@
 #include <cstring>
 #include <vector>
 
+#include "base/size_limits.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
-#include "base/size_limits.h"
 #include "platform/rules_only.h"
 
 namespace plat {
@@ -45,7 +45,9 @@ bool SoundFileSize(const char* path, int64_t* size) {
     return LooksLikeWav(head);
 }
 
-bool Known(int sound) { return sound >= 0 && static_cast<size_t>(sound) < sounds.size(); }
+bool Known(int sound) {
+    return sound >= 0 && static_cast<size_t>(sound) < sounds.size();
+}
 
 detail::AudioDevice* Device() {
     detail::Backend* backend = detail::ActiveBackend();
@@ -102,7 +104,9 @@ int StopSound(int sound) {
     return 0;
 }
 
-const std::vector<SoundEvent>& SoundEvents() { return events; }
+const std::vector<SoundEvent>& SoundEvents() {
+    return events;
+}
 
 void SetSoundLogging(bool on) {
     logging = on;

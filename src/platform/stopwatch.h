@@ -7,13 +7,13 @@
 namespace plat {
 
 class Stopwatch {
-public:
+   public:
     void Start() { started_ = std::chrono::steady_clock::now(); }
     double Seconds() const {
         return std::chrono::duration<double>(std::chrono::steady_clock::now() - started_).count();
     }
 
-private:
+   private:
     std::chrono::steady_clock::time_point started_ = std::chrono::steady_clock::now();
 };
 

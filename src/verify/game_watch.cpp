@@ -3,10 +3,10 @@
 #include <algorithm>
 
 #include "core/frame_loop.h"
-#include "host/save_data.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/title.h"
+#include "host/save_data.h"
 #include "state/game_state.h"
 
 namespace verify {

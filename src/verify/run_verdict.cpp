@@ -2,16 +2,16 @@
 
 #include <algorithm>
 
+#include "base/replay.h"
 #include "base/rules_version.h"
+#include "base/size_limits.h"
 #include "core/frame_loop.h"
+#include "flow/game_hooks_install.h"
+#include "flow/scene.h"
 #include "host/game_files.h"
 #include "host/save_data.h"
 #include "host/settings_choice.h"
-#include "flow/game_hooks_install.h"
-#include "flow/scene.h"
 #include "platform/platform.h"
-#include "base/replay.h"
-#include "base/size_limits.h"
 #include "verify/game_watch.h"
 
 namespace verify {

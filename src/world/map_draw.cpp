@@ -1,8 +1,8 @@
 #include "world/map_draw.h"
 
-#include "state/game_state.h"
 #include "platform/platform.h"
 #include "platform/rules_only.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 uint8_t ThemedChip(uint8_t tile, int32_t theme) {

@@ -5,10 +5,10 @@
 #include <string>
 #include <vector>
 
+#include "base/size_limits.h"
 #include "core/task.h"
 #include "outside/outside_file.h"
 #include "platform/platform.h"
-#include "base/size_limits.h"
 #include "state/game_state.h"
 #include "world/stage_map.h"
 
@@ -71,8 +71,8 @@ std::string CheckMarks(const StageMap& map) {
         ++actors;
     }
     if (players != 1) {
-        return players == 0 ? "has no player start" : "has " + std::to_string(players) +
-                                                          " player starts";
+        return players == 0 ? "has no player start"
+                            : "has " + std::to_string(players) + " player starts";
     }
     // Every actor takes two tasks once its draw task exists; the HUD and the wipe one each.
     const int needed = actors * 2 + 2;

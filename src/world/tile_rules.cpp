@@ -25,13 +25,19 @@ int32_t EnemyKindOfMark(uint8_t tile) {
 
 SpawnKind SpawnKindOf(uint8_t tile) {
     switch (tile) {
-        case Tile::Collectible: return SpawnKind::Collectible;
+        case Tile::Collectible:
+            return SpawnKind::Collectible;
         case Tile::Treasure1000:
-        case Tile::Treasure3000: return SpawnKind::Treasure;
-        case Tile::Goal: return SpawnKind::Goal;
-        case Tile::Pickaxe: return SpawnKind::Pickaxe;
-        case Tile::Player: return SpawnKind::Player;
-        default: return EnemyKindOfMark(tile) != 0 ? SpawnKind::Enemy : SpawnKind::None;
+        case Tile::Treasure3000:
+            return SpawnKind::Treasure;
+        case Tile::Goal:
+            return SpawnKind::Goal;
+        case Tile::Pickaxe:
+            return SpawnKind::Pickaxe;
+        case Tile::Player:
+            return SpawnKind::Player;
+        default:
+            return EnemyKindOfMark(tile) != 0 ? SpawnKind::Enemy : SpawnKind::None;
     }
 }
 

@@ -51,7 +51,12 @@ struct TileView {
 };
 
 // Directions as the movers store them.
-enum Direction : int32_t { DirectionDown = 0, DirectionRight = 1, DirectionUp = 2, DirectionLeft = 3 };
+enum Direction : int32_t {
+    DirectionDown = 0,
+    DirectionRight = 1,
+    DirectionUp = 2,
+    DirectionLeft = 3
+};
 
 // The neighbouring tile in each direction, as a step in column and in row.
 constexpr int32_t DirectionColumnStep[4] = {0, 1, 0, -1};

@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "actors/anim_set.h"
-#include "state/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace actors_test {
 

@@ -6,8 +6,8 @@
 
 #include "actors/anim_set.h"
 #include "anim_fixture.h"
-#include "state/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 
 namespace actors_test {
 namespace {

@@ -9,10 +9,10 @@
 
 #include "actors/actor_list.h"
 #include "actors/enemy.h"
-#include "core/task.h"
-#include "state/game_state.h"
-#include "platform/platform.h"
 #include "actors/random_draws.h"
+#include "core/task.h"
+#include "platform/platform.h"
+#include "state/game_state.h"
 #include "support/stage_fixture.h"
 
 namespace {

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -11,12 +12,10 @@
 #include "actors/enemy.h"
 #include "core/frame_loop.h"
 #include "core/task.h"
-#include "state/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "support/game_run.h"
 #include "support/stage_fixture.h"
-
-#include <nlohmann/json.hpp>
 
 namespace {
 

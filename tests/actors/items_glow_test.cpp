@@ -13,9 +13,9 @@
 #include "actors/items.h"
 #include "core/frame_loop.h"
 #include "core/task.h"
-#include "state/game_state.h"
 #include "flow/transition.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "support/stage_fixture.h"
 
 namespace {

@@ -9,8 +9,8 @@
 #include "actors/actor_list.h"
 #include "actors/anim_set.h"
 #include "actors/player.h"
-#include "state/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "support/stage_fixture.h"
 
 namespace {

@@ -9,11 +9,11 @@
 #include "actors/anim_set.h"
 #include "actors/player.h"
 #include "core/frame_loop.h"
-#include "state/game_state.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/transition.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "support/stage_fixture.h"
 
 namespace {

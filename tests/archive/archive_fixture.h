@@ -13,10 +13,11 @@
 #include "archive/archive_writer.h"
 
 class ArchiveFolderTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         previous_ = std::filesystem::current_path();
-        std::string pattern = (std::filesystem::temp_directory_path() / "zq-archive-XXXXXX").string();
+        std::string pattern =
+            (std::filesystem::temp_directory_path() / "zq-archive-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
         std::filesystem::current_path(dir_);
     }
@@ -28,7 +29,8 @@ protected:
     static void WriteBytes(const std::filesystem::path& path, const std::vector<uint8_t>& bytes) {
         std::filesystem::create_directories(std::filesystem::absolute(path).parent_path());
         std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            .write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
     }
     static void WriteText(const std::filesystem::path& path, const std::string& text) {
         WriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));

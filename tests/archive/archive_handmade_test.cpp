@@ -52,16 +52,17 @@ Bytes TableBlock(int w, uint64_t allBits, uint64_t* fileTable, uint64_t* dirTabl
         t.Text("run.bin", 8);
     *fileTable = t.bytes.size();
     const uint64_t entry = w == 8 ? 64 : 44, dir = w == 8 ? 32 : 16;
-    auto file = [&](uint64_t name, uint64_t attributes, uint64_t data, uint64_t plain, uint64_t packed) {
+    auto file = [&](uint64_t name, uint64_t attributes, uint64_t data, uint64_t plain,
+                    uint64_t packed) {
         t.U(name, w), t.U(attributes, w), t.U(0, 8), t.U(0, 8), t.U(0, 8);
         t.U(data, w), t.U(plain, w), t.U(packed, w);
     };
-    file(0, 0x10, 0, 0, 0);                // root
-    file(12, 0x20, 0, 5, allBits);         // a.txt
-    file(32, 0x10, dir, 0, 0);             // sub: its directory entry
+    file(0, 0x10, 0, 0, 0);                    // root
+    file(12, 0x20, 0, 5, allBits);             // a.txt
+    file(32, 0x10, dir, 0, 0);                 // sub: its directory entry
     file(44, 0x20, 5, 100, RunStream.size());  // sub/run.bin
     *dirTable = t.bytes.size();
-    t.U(0, w), t.U(allBits, w), t.U(2, w), t.U(entry, w);          // root
+    t.U(0, w), t.U(allBits, w), t.U(2, w), t.U(entry, w);        // root
     t.U(2 * entry, w), t.U(0, w), t.U(1, w), t.U(3 * entry, w);  // sub
     return t.bytes;
 }

@@ -24,7 +24,7 @@ std::string ReadByPath(ArchiveSystem* system, const std::string& path) {
 }
 
 class LookupTest : public ArchiveFolderTest {
-protected:
+   protected:
     void SetUp() override {
         ArchiveFolderTest::SetUp();
         fs::create_directories("game/grp_t/inner");
@@ -35,8 +35,8 @@ protected:
 };
 
 TEST_F(LookupTest, ArchiveBesideItsFolderHidesTheFolderOnlyForWhatItHolds) {
-    Pack("GRP_T.DAT", {{"title.png", BytesOf("from archive")}, {"inner/x", BytesOf("x in archive")}},
-         Options());
+    Pack("GRP_T.DAT",
+         {{"title.png", BytesOf("from archive")}, {"inner/x", BytesOf("x in archive")}}, Options());
     WriteText("grp_t/title.png", "from folder");
     WriteText("grp_t/only.png", "only in folder");
     WriteText("grp_t/inner/file", "plain inner file");
@@ -83,7 +83,7 @@ TEST_F(LookupTest, FilesThatAreNotArchivesAreSkipped) {
 }
 
 class PlatformArchiveTest : public LookupTest {
-protected:
+   protected:
     void SetUp() override {
         LookupTest::SetUp();
         plat::SelectBackend(plat::Backend::Headless);
@@ -101,7 +101,8 @@ protected:
 
 TEST_F(PlatformArchiveTest, EveryAssetOpenGoesThroughTheArchives) {
     std::ifstream png(std::string(ZQ_TEST_DATA_DIR) + "/png/rgb.png", std::ios::binary);
-    const std::vector<uint8_t> pngBytes((std::istreambuf_iterator<char>(png)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> pngBytes((std::istreambuf_iterator<char>(png)),
+                                        std::istreambuf_iterator<char>());
     ASSERT_FALSE(pngBytes.empty());
     std::vector<uint8_t> text(5000);
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>("stage "[i % 6]);

@@ -17,13 +17,11 @@ std::vector<ArchiveInput> SampleFiles() {
         text.insert(text.end(), line.begin(), line.end());
     }
     return {
-        {"abc", BytesOf("three")},                // 3-byte name: one unit
-        {"abcd", BytesOf("four")},                // 4 bytes: two units, four zero bytes
-        {"abcde", text},                          // 5 bytes: two units
-        {"grp/Title.png", noise},
-        {"grp/sub/Deep/Run100.bin", std::vector<uint8_t>(100, 'Z')},
-        {"grp/sub/empty.txt", {}},
-        {"se/a.wav", text},
+        {"abc", BytesOf("three")},  // 3-byte name: one unit
+        {"abcd", BytesOf("four")},  // 4 bytes: two units, four zero bytes
+        {"abcde", text},            // 5 bytes: two units
+        {"grp/Title.png", noise},  {"grp/sub/Deep/Run100.bin", std::vector<uint8_t>(100, 'Z')},
+        {"grp/sub/empty.txt", {}}, {"se/a.wav", text},
     };
 }
 
@@ -149,7 +147,9 @@ TEST_F(ArchiveFolderTest, CodePagesOtherThanUtf8) {
     // 表 (0x95 0x5C) ends in the byte of '\', and ヂ (0x83 0x61) in the byte of 'a'; neither may
     // split the path or change case.
     const std::vector<ArchiveInput> files = {{"\xE8\xA1\xA8/\xE3\x83\x82.txt", BytesOf("sjis")},
-                                             {"\xEF\xBD\x81" "b.txt", BytesOf("wide")}};
+                                             {"\xEF\xBD\x81"
+                                              "b.txt",
+                                              BytesOf("wide")}};
     ArchiveWriteOptions options;
     options.version = 3;
     options.keyString = "Test";
@@ -169,8 +169,16 @@ TEST_F(ArchiveFolderTest, CodePagesOtherThanUtf8) {
         ASSERT_TRUE(ArchiveFind(*archive, "\xE8\xA1\xA8\\\xE3\x83\x82.TXT", &member)) << name;
         EXPECT_EQ(ReadAll(ArchiveOpenMember(archive, member).get()), BytesOf("sjis")) << name;
         // Names that differ only in a non-ASCII letter (full-width a and A) do not match.
-        EXPECT_TRUE(ArchiveFind(*archive, "\xEF\xBD\x81" "B.txt", &member)) << name;
-        EXPECT_FALSE(ArchiveFind(*archive, "\xEF\xBC\xA1" "b.txt", &member)) << name;
+        EXPECT_TRUE(ArchiveFind(*archive,
+                                "\xEF\xBD\x81"
+                                "B.txt",
+                                &member))
+            << name;
+        EXPECT_FALSE(ArchiveFind(*archive,
+                                 "\xEF\xBC\xA1"
+                                 "b.txt",
+                                 &member))
+            << name;
         std::vector<ArchiveListing> listing;
         ASSERT_TRUE(ArchiveList(*archive, &listing));
         ASSERT_EQ(listing.size(), 2u);
@@ -221,7 +229,8 @@ TEST_F(ArchiveFolderTest, KeysDecideWhichArchivesOpen) {
 TEST_F(ArchiveFolderTest, InnerPathsWithDotsAndFoldersNamedAsFiles) {
     ArchiveWriteOptions options;
     options.keyString = "k";
-    Pack("a.dat", {{"top.txt", BytesOf("top")}, {"d/in.txt", BytesOf("in")}, {"d/e/x", BytesOf("x")}},
+    Pack("a.dat",
+         {{"top.txt", BytesOf("top")}, {"d/in.txt", BytesOf("in")}, {"d/e/x", BytesOf("x")}},
          options);
     ArchiveSystem system;
     system.keyString = "k";
@@ -240,7 +249,8 @@ TEST_F(ArchiveFolderTest, InnerPathsWithDotsAndFoldersNamedAsFiles) {
 TEST_F(ArchiveFolderTest, UseCountsAndTheLimitOnOpenArchives) {
     ArchiveWriteOptions options;
     options.keyString = "k";
-    for (int i = 0; i < 4; ++i) Pack("a" + std::to_string(i) + ".dat", {{"f", BytesOf("x")}}, options);
+    for (int i = 0; i < 4; ++i)
+        Pack("a" + std::to_string(i) + ".dat", {{"f", BytesOf("x")}}, options);
     ArchiveSystem system;
     system.keyString = "k";
     system.maxArchives = 2;
@@ -275,7 +285,8 @@ TEST_F(ArchiveFolderTest, DamagedArchivesAndMembersAreRefused) {
     for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<uint8_t>("maze "[i % 5]);
     Pack("good.dat", {{"t.txt", text}}, options);
     std::ifstream in("good.dat", std::ios::binary);
-    const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const std::vector<uint8_t> good((std::istreambuf_iterator<char>(in)),
+                                    std::istreambuf_iterator<char>());
 
     ArchiveSystem system;
     system.keyString = "k";

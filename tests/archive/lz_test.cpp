@@ -55,7 +55,8 @@ TEST(LzDecodeTest, HandWrittenStreams) {
 
     // Width 2 (three distance bytes): distance 0x010000 + 1 reaches back to the first byte.
     Bytes code(65537);
-    for (size_t i = 0; i < code.size(); ++i) code[i] = static_cast<uint8_t>((i * 7 + (i >> 8)) % 255);
+    for (size_t i = 0; i < code.size(); ++i)
+        code[i] = static_cast<uint8_t>((i * 7 + (i >> 8)) % 255);
     Bytes far = code;
     far.insert(far.end(), code.begin(), code.begin() + 4);
     code.insert(code.end(), {0xFF, 0x02, 0x00, 0x00, 0x01});  // d = 2: length 4, width 3
@@ -174,10 +175,18 @@ Bytes RandomStream(uint32_t seed, size_t elements) {
             if (random() % 4 == 0) length = 4 + random() % 200;
             size_t distance;
             switch (random() % 4) {
-                case 0: distance = 1 + random() % 15; break;
-                case 1: distance = 16 + random() % 240; break;
-                case 2: distance = 257 + random() % 65280; break;
-                default: distance = 65537 + random() % 200000; break;
+                case 0:
+                    distance = 1 + random() % 15;
+                    break;
+                case 1:
+                    distance = 16 + random() % 240;
+                    break;
+                case 2:
+                    distance = 257 + random() % 65280;
+                    break;
+                default:
+                    distance = 65537 + random() % 200000;
+                    break;
             }
             reference(length, std::min(distance, produced));
         }
@@ -229,8 +238,8 @@ TEST(LzDecodeTest, DamageFarFromEitherEndIsFound) {
 }
 
 Bytes Text(size_t size) {
-    const std::string words[] = {"the ", "maze ", "turns ", "left ", "and ", "right ", "again, ",
-                                 "gem ", "goal\n"};
+    const std::string words[] = {"the ",   "maze ",   "turns ", "left ", "and ",
+                                 "right ", "again, ", "gem ",   "goal\n"};
     std::mt19937 random(7);
     Bytes out;
     while (out.size() < size) {
@@ -252,7 +261,8 @@ TEST(LzEncodeTest, RoundTripsEveryKindOfData) {
     inputs.push_back({"text", Text(200000)});
     inputs.push_back({"long run", Bytes(50000, 0)});
     Bytes periodic(30000);
-    for (size_t i = 0; i < periodic.size(); ++i) periodic[i] = static_cast<uint8_t>("abcdefg"[i % 7]);
+    for (size_t i = 0; i < periodic.size(); ++i)
+        periodic[i] = static_cast<uint8_t>("abcdefg"[i % 7]);
     inputs.push_back({"short period", periodic});
     // A block repeated 70000 bytes later: only a 3-byte distance reaches it.
     Bytes far = noise;

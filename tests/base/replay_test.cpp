@@ -7,8 +7,8 @@ namespace {
 TEST(Replay, ParsesStepsCommentsAndBlankLines) {
     plat::Replay r;
     std::string error;
-    ASSERT_TRUE(plat::ParseReplay("zq-replay 1\r\n# a comment\nseed 77\n\n120 0\n10 0x14 f2\n1 1F esc f2\n",
-                                  &r, &error))
+    ASSERT_TRUE(plat::ParseReplay(
+        "zq-replay 1\r\n# a comment\nseed 77\n\n120 0\n10 0x14 f2\n1 1F esc f2\n", &r, &error))
         << error;
     EXPECT_EQ(r.seed, 77u);
     ASSERT_EQ(r.steps.size(), 3u);
@@ -96,8 +96,9 @@ TEST(Replay, ErrorsQuoteAShortenedEscapedWord) {
 }
 
 TEST(Replay, LinesEndAtLfCrlfOrALoneCr) {
-    for (const char* text : {"zq-replay 1\nseed 3\n4 1\n5 2\n", "zq-replay 1\r\nseed 3\r\n4 1\r\n5 2\r\n",
-                             "zq-replay 1\rseed 3\r4 1\r5 2\r", "zq-replay 1\rseed 3\r\n4 1\n5 2"}) {
+    for (const char* text :
+         {"zq-replay 1\nseed 3\n4 1\n5 2\n", "zq-replay 1\r\nseed 3\r\n4 1\r\n5 2\r\n",
+          "zq-replay 1\rseed 3\r4 1\r5 2\r", "zq-replay 1\rseed 3\r\n4 1\n5 2"}) {
         plat::Replay r;
         std::string error;
         ASSERT_TRUE(plat::ParseReplay(text, &r, &error)) << error;

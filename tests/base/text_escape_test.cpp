@@ -13,11 +13,13 @@ TEST(TextEscape, InvalidUtf8BecomesEscapesAndValidTextStays) {
         {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE",
          "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x8E\xAE"},
         {"\xFF\xFE", "\\xFF\\xFE", "\\xFF\\xFE"},
-        {"a\xC3", "a\\xC3", "a\\xC3"},                          // cut short at the end
-        {"\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},               // overlong '/'
-        {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"}, // a surrogate
+        {"a\xC3", "a\\xC3", "a\\xC3"},                           // cut short at the end
+        {"\xC0\xAF", "\\xC0\\xAF", "\\xC0\\xAF"},                // overlong '/'
+        {"\xED\xA0\x80", "\\xED\\xA0\\x80", "\\xED\\xA0\\x80"},  // a surrogate
         {"\xF4\x90\x80\x80", "\\xF4\\x90\\x80\\x80", "\\xF4\\x90\\x80\\x80"},  // past U+10FFFF
-        {"\xE2\x82" "x", "\\xE2\\x82x", "\\xE2\\x82x"},
+        {"\xE2\x82"
+         "x",
+         "\\xE2\\x82x", "\\xE2\\x82x"},
         {"\x1B[2J\ttab\x7F", "\x1B[2J\ttab\x7F", "\\x1B[2J\\x09tab\\x7F"},
         {std::string("nul\0in", 6), std::string("nul\0in", 6), "nul\\x00in"},
     };

@@ -6,8 +6,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "compositor_fixture.h"
 #include "compositor/compositor.h"
+#include "compositor_fixture.h"
 #include "platform/platform.h"
 
 namespace {

@@ -8,8 +8,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "compositor_fixture.h"
 #include "compositor/blend.h"
+#include "compositor_fixture.h"
 #include "platform/platform.h"
 
 namespace {

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/platform.h"
 #include "base/replay.h"
+#include "platform/platform.h"
 
 namespace {
 
 // Drives the real input path: a replay feeds the headless back end one snapshot per pass.
 class InputTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         plat::SelectBackend(plat::Backend::Headless);
         ASSERT_EQ(plat::InitPlatform(), 0);
@@ -30,7 +30,8 @@ TEST_F(InputTest, PressedMeansDownNowAndNotAtThePreviousSample) {
         uint32_t held, pressed;
     };
     // The first sample reports every held bit as pressed, since held starts at 0.
-    const Expect expected[] = {{0x11, 0x11}, {0x11, 0}, {0x19, 0x08}, {0x08, 0}, {0, 0}, {0x09, 0x09}};
+    const Expect expected[] = {{0x11, 0x11}, {0x11, 0}, {0x19, 0x08},
+                               {0x08, 0},    {0, 0},    {0x09, 0x09}};
     for (const Expect& e : expected) {
         Pass();
         InputUpdate();

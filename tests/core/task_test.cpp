@@ -15,8 +15,12 @@ struct Label {
     char name[16];
 };
 
-void RecordName(Task* task) { trace.emplace_back(TaskRecord<Label>(task)->name); }
-void RootRecord(Task*) { trace.emplace_back("root"); }
+void RecordName(Task* task) {
+    trace.emplace_back(TaskRecord<Label>(task)->name);
+}
+void RootRecord(Task*) {
+    trace.emplace_back("root");
+}
 
 Task* Make(const char* name, uint32_t priority, TaskProc proc = RecordName) {
     Task* t = TaskCreate(proc, priority);
@@ -32,7 +36,7 @@ std::vector<std::string> RunOnce() {
 }
 
 class TaskRingTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override { TaskPoolInit(RootRecord); }
 };
 

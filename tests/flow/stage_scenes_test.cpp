@@ -1,4 +1,6 @@
 // The stage scenes' timings and bookkeeping, run through the real ring on a small stage.
+#include "flow/stage_scenes.h"
+
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -6,13 +8,12 @@
 
 #include "actors/player.h"
 #include "core/frame_loop.h"
-#include "host/save_data.h"
-#include "state/game_state.h"
 #include "flow/scene.h"
-#include "flow/stage_scenes.h"
 #include "flow/title.h"
 #include "flow/transition.h"
+#include "host/save_data.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "support/stage_fixture.h"
 
 namespace {
@@ -21,13 +22,11 @@ using testsupport::PadButton1;
 using testsupport::PadDown;
 
 class StageScenesTest : public testsupport::StageFixture {
-protected:
+   protected:
     void SetUp() override {
         StageFixture::SetUp();
         saveData = {};
-        Load({"##########",
-              "#P.*....G#",
-              "##########"});
+        Load({"##########", "#P.*....G#", "##########"});
         Frames(1);
     }
     // Enters a scene the way the player's hand-offs do: a cleared record, the stage removed.

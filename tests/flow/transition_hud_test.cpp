@@ -3,11 +3,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "state/game_state.h"
+#include "core/frame_loop.h"
 #include "flow/hud.h"
 #include "flow/transition.h"
 #include "platform/platform.h"
-#include "core/frame_loop.h"
+#include "state/game_state.h"
 #include "support/game_run.h"
 #include "support/stage_fixture.h"
 
@@ -36,16 +36,14 @@ TEST(Transition, IsDoneAtTheEndOfItsFortySecondDrawingFrame) {
 }
 
 class PlayScreenTest : public StageFixture {
-protected:
+   protected:
     uint32_t Pixel(int x, int y) {
         return plat::ImagePixels(frameLoop.surface)[y * 320 + x] & 0xFFFFFF;
     }
 };
 
 TEST_F(PlayScreenTest, OpeningWipeFreezesWhilePausedAndResumesWhereItStopped) {
-    Load({"##########",
-          "#P......G#",
-          "##########"});
+    Load({"##########", "#P......G#", "##########"});
     Frames(5);  // set-up on the first frame, then four steps of 8
     ASSERT_NE(CurrentTransition(), nullptr);
     EXPECT_EQ(CurrentTransition()->progress, 32);
@@ -68,9 +66,7 @@ TEST_F(PlayScreenTest, OpeningWipeFreezesWhilePausedAndResumesWhereItStopped) {
 }
 
 TEST_F(PlayScreenTest, HudShowsFromItsSecondFrameAndWritesTheScoreCapBack) {
-    Load({"##########",
-          "#P......G#",
-          "##########"});
+    Load({"##########", "#P......G#", "##########"});
     Frames(60);  // the opening wipe is long gone
     ASSERT_NE(game.hud, nullptr);
     game.score = 100000000;
@@ -88,9 +84,7 @@ TEST_F(PlayScreenTest, HudShowsFromItsSecondFrameAndWritesTheScoreCapBack) {
 }
 
 TEST_F(PlayScreenTest, PauseOverlayDimsEverythingAndSaysPause) {
-    Load({"##########",
-          "#P......G#",
-          "##########"});
+    Load({"##########", "#P......G#", "##########"});
     Frames(60);
     const uint32_t before = Pixel(100, 50);
     Frames(1, testsupport::PadButton1);

@@ -6,7 +6,6 @@
 #include <unistd.h>
 
 #include <cstdio>
-
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -17,7 +16,7 @@ namespace fs = std::filesystem;
 
 // Runs each test in a folder of its own, since the settings file lives in the working directory.
 class SaveDataTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         previous_ = fs::current_path();
         std::string pattern = (fs::temp_directory_path() / "zq-save-XXXXXX").string();
@@ -55,16 +54,15 @@ TEST_F(SaveDataTest, MissingFileLeavesEverythingZero) {
 
 TEST_F(SaveDataTest, ReadsWhatTheFileSuppliesWhateverItsLength) {
     // stage 4, hiscore 12345, fullScreen -1, screenSize 7, showFps 1, then junk.
-    const std::string full = Bytes({4, 0, 0, 0, 0x39, 0x30, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0,
-                                    0, 1, 0, 0, 0, 9, 9, 9});
+    const std::string full = Bytes(
+        {4, 0, 0, 0, 0x39, 0x30, 0, 0, 0xFF, 0xFF, 0xFF, 0xFF, 7, 0, 0, 0, 1, 0, 0, 0, 9, 9, 9});
     struct Case {
         size_t length;
         SaveData expected;
     };
     const Case cases[] = {
-        {0, {0, 0, 0, 0, 0}},          {3, {0, 0, 0, 0, 0}},
-        {12, {4, 12345, -1, 0, 0}},    {13, {4, 12345, -1, 0, 0}},
-        {20, {4, 12345, -1, 7, 1}},    {21, {4, 12345, -1, 7, 1}},
+        {0, {0, 0, 0, 0, 0}},       {3, {0, 0, 0, 0, 0}},       {12, {4, 12345, -1, 0, 0}},
+        {13, {4, 12345, -1, 0, 0}}, {20, {4, 12345, -1, 7, 1}}, {21, {4, 12345, -1, 7, 1}},
         {23, {4, 12345, -1, 7, 1}},
     };
     for (const Case& c : cases) {
@@ -85,8 +83,8 @@ TEST_F(SaveDataTest, SaveWritesExactlyTwentyBytesOverALongerFile) {
     saveData.furthestStage = 4;
     saveData.hiscore = 12345;
     SaveDataWrite();
-    const std::string expected = Bytes({4, 0, 0, 0, 0x39, 0x30, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 5,
-                                        5, 5, 5});
+    const std::string expected =
+        Bytes({4, 0, 0, 0, 0x39, 0x30, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
     EXPECT_EQ(Read(), expected);
     EXPECT_FALSE(fs::exists("data.dat.tmp"));
 }
@@ -104,7 +102,8 @@ TEST_F(SaveDataTest, AFailedSaveIsSilentAndKeepsTheOldFile) {
 // A settings file the player cannot read (here one only its owner may read, made by another
 // user when the tests run as the administrator) is never replaced by a fresh record.
 TEST_F(SaveDataTest, AnUnreadableFileIsNeverWrittenOver) {
-    const std::string old = Bytes({9, 0, 0, 0, 0x40, 0x42, 0x0F, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
+    const std::string old =
+        Bytes({9, 0, 0, 0, 0x40, 0x42, 0x0F, 0, 0, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0});
     Write(old);
     ASSERT_EQ(chmod("data.dat", 0), 0);
     ASSERT_EQ(chmod(".", 0777), 0);
@@ -130,19 +129,21 @@ TEST_F(SaveDataTest, AnUnreadableFileIsNeverWrittenOver) {
     EXPECT_EQ(Read(), old);
     std::ifstream err("stderr.txt");
     const std::string said((std::istreambuf_iterator<char>(err)), {});
-    EXPECT_EQ(said, "zq: data.dat cannot be read; playing with the default settings, and it will "
-                    "not be written\n");
+    EXPECT_EQ(said,
+              "zq: data.dat cannot be read; playing with the default settings, and it will "
+              "not be written\n");
 }
 
 // What stands at the temporary name: a stale plain file of ours is cleared and the save made;
 // a link is never followed, so the file it points at (or would create) is left alone.
 TEST_F(SaveDataTest, TheTemporaryFileIsMadeAfreshNeverThroughALink) {
     const std::string old = Bytes({2, 0, 0, 0, 100, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-    const std::string saved = Bytes({2, 0, 0, 0, 0xE7, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
+    const std::string saved =
+        Bytes({2, 0, 0, 0, 0xE7, 3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     enum class AtTemporaryName { StalePlainFile, LinkToAFile, DanglingLink };
-    for (const AtTemporaryName what : {AtTemporaryName::StalePlainFile,
-                                       AtTemporaryName::LinkToAFile,
-                                       AtTemporaryName::DanglingLink}) {
+    for (const AtTemporaryName what :
+         {AtTemporaryName::StalePlainFile, AtTemporaryName::LinkToAFile,
+          AtTemporaryName::DanglingLink}) {
         SCOPED_TRACE(static_cast<int>(what));
         fs::remove("victim");
         fs::remove("data.dat.tmp");

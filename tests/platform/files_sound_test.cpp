@@ -15,11 +15,21 @@ namespace fs = std::filesystem;
 std::string TinyWav() {
     // 44-byte header for 16-bit mono 44100 Hz, then four samples of silence.
     std::string wav = "RIFF";
-    auto u32 = [&](uint32_t v) { for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i))); };
-    auto u16 = [&](uint16_t v) { for (int i = 0; i < 2; ++i) wav.push_back(char(v >> (8 * i))); };
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) wav.push_back(char(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        for (int i = 0; i < 2; ++i) wav.push_back(char(v >> (8 * i)));
+    };
     u32(36 + 8);
     wav += "WAVEfmt ";
-    u32(16); u16(1); u16(1); u32(44100); u32(88200); u16(2); u16(16);
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(44100);
+    u32(88200);
+    u16(2);
+    u16(16);
     wav += "data";
     u32(8);
     wav.append(8, '\0');
@@ -27,7 +37,7 @@ std::string TinyWav() {
 }
 
 class AssetFilesTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         previous_ = fs::current_path();
         std::string pattern = (fs::temp_directory_path() / "zq-files-XXXXXX").string();
@@ -67,8 +77,9 @@ TEST_F(AssetFilesTest, ReadsByRelativePathInPiecesAndClosesOnce) {
 
 TEST_F(AssetFilesTest, PathsThatLeaveTheGameFolderAreRefused) {
     const std::string outside = (dir_ / "outside.txt").string();
-    for (const std::string& path : {std::string("../outside.txt"), std::string("se_t/../../outside.txt"),
-                                    std::string("..\\outside.txt"), outside, std::string("")}) {
+    for (const std::string& path :
+         {std::string("../outside.txt"), std::string("se_t/../../outside.txt"),
+          std::string("..\\outside.txt"), outside, std::string("")}) {
         EXPECT_EQ(plat::FileSize(path.c_str()), -1) << path;
         EXPECT_EQ(plat::OpenFile(path.c_str(), 0), 0) << path;
     }

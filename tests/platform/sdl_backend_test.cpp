@@ -8,10 +8,9 @@
 #include <fstream>
 #include <string>
 
-#include "support/png_read.h"
-
 #include "platform/input_map.h"
 #include "platform/platform.h"
+#include "support/png_read.h"
 
 namespace {
 
@@ -19,7 +18,7 @@ namespace fs = std::filesystem;
 
 // The player's own folder for a test: a fresh XDG_DATA_HOME, removed afterwards.
 class PlayerFolder {
-public:
+   public:
     PlayerFolder() {
         std::string pattern = (fs::temp_directory_path() / "zq-xdg-XXXXXX").string();
         path_ = mkdtemp(pattern.data());
@@ -32,12 +31,12 @@ public:
     }
     fs::path zq() const { return fs::path(path_) / "zq"; }
 
-private:
+   private:
     std::string path_;
 };
 
 class SdlBackendTest : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override {
         setenv("SDL_VIDEODRIVER", "dummy", 1);
         setenv("SDL_AUDIODRIVER", "dummy", 1);

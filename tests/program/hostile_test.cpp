@@ -9,12 +9,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-
 #include <nlohmann/json.hpp>
 
-#include "host/game_files.h"
 #include "archive/archive_reader.h"
 #include "core/frame_loop.h"
+#include "host/game_files.h"
 #include "support/game_run.h"
 
 namespace {
@@ -34,9 +33,9 @@ void MakeSparse(const GameFolder& folder, const std::string& name, uintmax_t siz
 
 // A black picture of the given size, written once per size and shared by the tests.
 std::string BlackPng(uint32_t width, uint32_t height) {
-    const std::string path = (fs::temp_directory_path() / ("zq-black-" + std::to_string(width) +
-                                                            "x" + std::to_string(height) + "-" +
-                                                            std::to_string(getpid()) + ".png"))
+    const std::string path = (fs::temp_directory_path() /
+                              ("zq-black-" + std::to_string(width) + "x" + std::to_string(height) +
+                               "-" + std::to_string(getpid()) + ".png"))
                                  .string();
     if (fs::exists(path)) return path;
     png_image png{};
@@ -111,9 +110,8 @@ TEST(HostileProgram, LargeValidImagesCannotAddUpToGigabytes) {
         const GameRun run = folder.Run("--headless --play " + Stage1 + " --frames 400",
                                        "ASAN_OPTIONS=quarantine_size_mb=1:$ASAN_OPTIONS");
         rusage usage{};
-        const long peak = getrusage(RUSAGE_CHILDREN, &usage) == 0 && run.exitCode == 0
-                              ? usage.ru_maxrss
-                              : -1;
+        const long peak =
+            getrusage(RUSAGE_CHILDREN, &usage) == 0 && run.exitCode == 0 ? usage.ru_maxrss : -1;
         _exit(write(pipeEnds[1], &peak, sizeof peak) == sizeof peak ? 0 : 1);
     }
     close(pipeEnds[1]);

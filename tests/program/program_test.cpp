@@ -2,7 +2,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-
 #include <nlohmann/json.hpp>
 
 #include "base/rules_version.h"
@@ -11,11 +10,13 @@
 
 namespace {
 
+using nlohmann::json;
 using testsupport::GameFolder;
 using testsupport::GameRun;
-using nlohmann::json;
 
-json Dump(const GameRun& run) { return json::parse(run.out, nullptr, false); }
+json Dump(const GameRun& run) {
+    return json::parse(run.out, nullptr, false);
+}
 
 TEST(Program, HeadlessRunDumpsItsStateAfterTheRequestedFrames) {
     GameFolder folder;
@@ -44,8 +45,9 @@ TEST(Program, ReplayOfARecordedRunGivesTheSameRun) {
     GameFolder folder;
     folder.WriteFile("input.txt",
                      "zq-replay 1\nseed 99\n30 0\n5 10\n20 8\n3 0 f2\n40 4\n2 14\n50 0\n");
-    const GameRun played = folder.Run("--headless --play input.txt --frames 150 --record again.txt "
-                                      "--dump-state first.json");
+    const GameRun played = folder.Run(
+        "--headless --play input.txt --frames 150 --record again.txt "
+        "--dump-state first.json");
     ASSERT_EQ(played.exitCode, 0) << played.err;
     const GameRun replayed =
         folder.Run("--headless --play again.txt --frames 150 --dump-state second.json");
@@ -60,8 +62,8 @@ TEST(Program, ReplayOfARecordedRunGivesTheSameRun) {
 TEST(Program, AReplayOfOtherRulesIsNotPlayed) {
     GameFolder folder;
     const int other = base::RulesVersion + 1;
-    folder.WriteFile("other.txt", "zq-replay 1\nseed 5\nrules " + std::to_string(other) +
-                                      "\n30 0\n");
+    folder.WriteFile("other.txt",
+                     "zq-replay 1\nseed 5\nrules " + std::to_string(other) + "\n30 0\n");
     const GameRun run = folder.Run("--headless --play other.txt --frames 10");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("recorded under rules " + std::to_string(other)), std::string::npos)
@@ -71,7 +73,8 @@ TEST(Program, AReplayOfOtherRulesIsNotPlayed) {
 TEST(Program, TimedemoPlaysTheReplayToItsEndAndPrintsItsFigures) {
     GameFolder folder;
     folder.WriteFile("demo.txt", "zq-replay 1\nseed 5\n30 0\n5 10\n20 8\n45 4\n");
-    const GameRun run = folder.Run("--timedemo demo.txt --hash-trace trace.txt --dump-state d.json");
+    const GameRun run =
+        folder.Run("--timedemo demo.txt --hash-trace trace.txt --dump-state d.json");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.out.rfind("timedemo: 100 frames in ", 0), 0u) << run.out;
     EXPECT_NE(run.out.find(" frames per second"), std::string::npos) << run.out;
@@ -192,10 +195,10 @@ namespace {
 
 TEST(Program, WithoutASoundDeviceTheGamePlaysSilentlyAndSaysSoOnce) {
     GameFolder folder;
-    const GameRun run = folder.Run(
-        "--frames 10 --dump-state -",
-        "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-driver XDG_DATA_HOME='" + folder.path() +
-            "/xdg'");
+    const GameRun run =
+        folder.Run("--frames 10 --dump-state -",
+                   "SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=no-such-driver XDG_DATA_HOME='" +
+                       folder.path() + "/xdg'");
     ASSERT_EQ(run.exitCode, 0) << run.err;
     EXPECT_EQ(run.err, "zq: no sound device; playing without sound\n");
     EXPECT_EQ(Dump(run)["frames"], 10);

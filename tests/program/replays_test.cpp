@@ -8,11 +8,10 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <nlohmann/json.hpp>
 #include <sstream>
 #include <string>
 #include <vector>
-
-#include <nlohmann/json.hpp>
 
 #include "support/game_run.h"
 
@@ -99,24 +98,27 @@ TEST_P(RecordedRun, EndsWhereItWasRecorded) {
     const json dump = json::parse(folder.ReadFile("dump.json"), nullptr, false);
     ASSERT_TRUE(dump.is_object());
     for (const auto& [key, value] : expect.at("final").items()) {
-        const json& actual = key == "furthestStage" || key == "hiscore" ? dump["saveData"][key] : dump[key];
+        const json& actual =
+            key == "furthestStage" || key == "hiscore" ? dump["saveData"][key] : dump[key];
         EXPECT_EQ(actual, value) << GetParam() << ": final " << key;
     }
 
     // The rules alone, drawing nothing, play the same run: the same digest after every pass,
     // and the same state at the end.
     testsupport::GameFolder rulesOnlyFolder;
-    const testsupport::GameRun rulesOnly = rulesOnlyFolder.Run(
-        common + " --rules-only --frames " + std::to_string(passes) +
-        " --dump-state dump.json --hash-trace trace.txt");
+    const testsupport::GameRun rulesOnly =
+        rulesOnlyFolder.Run(common + " --rules-only --frames " + std::to_string(passes) +
+                            " --dump-state dump.json --hash-trace trace.txt");
     ASSERT_EQ(rulesOnly.exitCode, 0) << rulesOnly.err;
     EXPECT_TRUE(rulesOnlyFolder.ReadFile("trace.txt") == folder.ReadFile("trace.txt"))
         << GetParam() << ": the rules-only run's hash trace differs from the headless run's";
-    // Everything but the path of each folder's own save.
+    // Everything but the paths of each folder's own save and data.
     json rulesOnlyDump = json::parse(rulesOnlyFolder.ReadFile("dump.json"), nullptr, false);
     json headlessDump = json::parse(folder.ReadFile("dump.json"), nullptr, false);
-    rulesOnlyDump.erase("saveDataFile");
-    headlessDump.erase("saveDataFile");
+    for (const char* ownPath : {"saveDataFile", "dataFolder"}) {
+        rulesOnlyDump.erase(ownPath);
+        headlessDump.erase(ownPath);
+    }
     EXPECT_TRUE(rulesOnlyDump == headlessDump)
         << GetParam() << ": the rules-only run's state dump differs from the headless run's";
 

@@ -59,7 +59,9 @@ void GameFolder::OwnAssetFolder(const std::string& folder) const {
     }
 }
 
-bool GameFolder::Exists(const std::string& name) const { return fs::exists(fs::path(path_) / name); }
+bool GameFolder::Exists(const std::string& name) const {
+    return fs::exists(fs::path(path_) / name);
+}
 
 void GameFolder::RemoveAssets() const {
     for (const std::string& folder : playfolder::AssetFolders()) {

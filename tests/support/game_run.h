@@ -14,7 +14,7 @@ struct GameRun {
 };
 
 class GameFolder {
-public:
+   public:
     GameFolder();
     ~GameFolder();
     const std::string& path() const { return path_; }
@@ -31,7 +31,7 @@ public:
     // Removes the links to the built assets: a folder without the game's data.
     void RemoveAssets() const;
 
-private:
+   private:
     std::string path_;
 };
 

@@ -7,16 +7,16 @@
 #include <fstream>
 #include <map>
 
+#include "base/replay.h"
 #include "core/frame_loop.h"
 #include "core/input.h"
-#include "state/game_state.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "platform/platform.h"
-#include "base/replay.h"
-#include "world/stage_map.h"
 #include "play_folder.h"
+#include "state/game_state.h"
+#include "world/stage_map.h"
 
 namespace fs = std::filesystem;
 
@@ -25,8 +25,8 @@ namespace testsupport {
 namespace {
 
 const std::map<char, uint8_t> legend = {
-    {'#', 1},  {'%', 2},   {'.', 3},   {' ', 0},   {'^', 6},   {'~', 7},   {'B', 66},
-    {'P', 68}, {'G', 64},  {'*', 50},  {'k', 67},  {'t', 54},  {'T', 55},  {'1', 98},
+    {'#', 1},   {'%', 2},   {'.', 3},   {' ', 0},   {'^', 6},   {'~', 7},   {'B', 66},
+    {'P', 68},  {'G', 64},  {'*', 50},  {'k', 67},  {'t', 54},  {'T', 55},  {'1', 98},
     {'2', 114}, {'3', 148}, {'4', 149}, {'5', 150}, {'6', 151}, {'7', 164},
 };
 
@@ -81,8 +81,7 @@ void StageFixture::TearDown() {
     playfolder::RemoveFolder(folder_);
 }
 
-void StageFixture::LoadTiles(int width, int height, const std::vector<uint8_t>& tiles,
-                             int stage) {
+void StageFixture::LoadTiles(int width, int height, const std::vector<uint8_t>& tiles, int stage) {
     std::ofstream(StagePath(stage), std::ios::binary) << MapFile(width, height, tiles);
     game.stage = stage;
     soundEventsBefore_ = plat::SoundEvents().size();
@@ -120,7 +119,9 @@ void StageFixture::Frames(int count, uint32_t pad) {
     }
 }
 
-PlayerRecord* StageFixture::Player() { return PlayerOf(game.player); }
+PlayerRecord* StageFixture::Player() {
+    return PlayerOf(game.player);
+}
 
 uint8_t StageFixture::TileAt(int column, int row) {
     return game.map ? ::TileAt(*game.map, column, row) : 0;

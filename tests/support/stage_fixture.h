@@ -30,7 +30,7 @@ namespace testsupport {
 constexpr uint32_t PadDown = 0x1, PadLeft = 0x2, PadRight = 0x4, PadUp = 0x8, PadButton1 = 0x10;
 
 class StageFixture : public ::testing::Test {
-protected:
+   protected:
     void SetUp() override;
     void TearDown() override;
 
@@ -53,7 +53,7 @@ protected:
     };
     std::vector<Played> SoundsPlayed() const;
 
-private:
+   private:
     std::string folder_;
     std::string previousDir_;
     int64_t frame_ = 0;

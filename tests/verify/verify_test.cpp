@@ -159,7 +159,7 @@ TEST(Verify, AReplayThatCannotBeReadIsNoVerdict) {
     const GameRun run = folder.Run("--verify missing.txt");
     EXPECT_EQ(run.exitCode, 2);
     EXPECT_EQ(run.out, "");
-    EXPECT_EQ(run.err.rfind("zq: cannot read the replay ", 0), 0u) << run.err;
+    EXPECT_EQ(run.err.rfind("zq: the replay ", 0), 0u) << run.err;
     EXPECT_NE(run.err.find("missing.txt"), std::string::npos) << run.err;
 }
 

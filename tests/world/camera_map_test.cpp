@@ -4,8 +4,8 @@
 #include <string>
 
 #include "core/frame_loop.h"
-#include "state/game_state.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "support/stage_fixture.h"
 #include "world/camera.h"
 #include "world/map_draw.h"
@@ -14,7 +14,7 @@
 namespace {
 
 class CameraTest : public testsupport::StageFixture {
-protected:
+   protected:
     // A stage `width` tiles wide and 9 high, walled, with the player inside.
     void LoadWide(int width) {
         std::vector<std::string> rows(9, "#" + std::string(width - 2, '.') + "#");

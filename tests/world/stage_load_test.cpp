@@ -8,9 +8,9 @@
 #include "actors/actor_list.h"
 #include "actors/enemy.h"
 #include "core/frame_loop.h"
-#include "state/game_state.h"
 #include "flow/scene.h"
 #include "platform/platform.h"
+#include "state/game_state.h"
 #include "support/stage_fixture.h"
 #include "world/stage_map.h"
 
@@ -36,10 +36,12 @@ std::string Header(uint32_t dataSize, uint32_t width, uint32_t height, uint8_t c
 }
 
 // A 3x3 room: walls around a player start.
-std::string Room(char middle = 68) { return std::string("\x01\x01\x01\x01", 4) + middle + "\x01\x01\x01\x01"; }
+std::string Room(char middle = 68) {
+    return std::string("\x01\x01\x01\x01", 4) + middle + "\x01\x01\x01\x01";
+}
 
 class StageLoadTest : public StageFixture {
-protected:
+   protected:
     // Writes the file as stage 1 and loads it; the refusal message, if any.
     std::string LoadBytes(const std::string& bytes, bool write = true) {
         if (write) std::ofstream(StagePath(1), std::ios::binary) << bytes;
@@ -90,11 +92,11 @@ TEST_F(StageLoadTest, SpawnsInRowOrderAndTurnsMarksIntoFloor) {
     // Two goal marks: the first in row order spawns, both become floor; 66, 51 and 65 stay.
     // Row 3 holds two values outside the spawn table, 51 and 65.
     const std::vector<uint8_t> tiles = {
-        1, 1,  1,  1, 1,  1, 1,   1, 1,  1,   //
-        1, 64, 50, 3, 67, 3, 114, 3, 64, 1,   //
-        1, 66, 68, 50, 54, 3, 55, 3, 98, 1,   //
-        1, 51, 65, 3, 3,  3, 3,   3, 50, 1,   //
-        1, 1,  1,  1, 1,  1, 1,   1, 1,  1,
+        1, 1,  1,  1,  1,  1, 1,   1, 1,  1,  //
+        1, 64, 50, 3,  67, 3, 114, 3, 64, 1,  //
+        1, 66, 68, 50, 54, 3, 55,  3, 98, 1,  //
+        1, 51, 65, 3,  3,  3, 3,   3, 50, 1,  //
+        1, 1,  1,  1,  1,  1, 1,   1, 1,  1,
     };
     LoadTiles(10, 5, tiles);
     ASSERT_NE(game.goal, nullptr);

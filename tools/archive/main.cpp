@@ -16,7 +16,8 @@ namespace {
 namespace fs = std::filesystem;
 
 const char* const Usage =
-    "usage: zq-archive pack [--version 1..7] [--key KEY] [--store] [--depfile FILE] OUT.dat FOLDER\n"
+    "usage: zq-archive pack [--version 1..7] [--key KEY] [--store] [--depfile FILE] OUT.dat "
+    "FOLDER\n"
     "       zq-archive list [--key KEY] ARCHIVE\n"
     "       zq-archive cat [--key KEY] PATH\n"
     "       zq-archive extract [--key KEY] ARCHIVE FOLDER\n";
@@ -174,8 +175,8 @@ int List(const Options& options) {
     std::vector<ArchiveListing> files;
     const bool sound = ArchiveList(*archive, &files);
     const uint64_t stored = StoredSize(archive->header.version);
-    std::printf("version %d, code page %u, %zu files\n", archive->header.version,
-                archive->codePage, files.size());
+    std::printf("version %d, code page %u, %zu files\n", archive->header.version, archive->codePage,
+                files.size());
     for (const ArchiveListing& file : files) {
         const ArchiveEntry& e = file.member.entry;
         const bool compressed = e.packedSize != stored;
@@ -211,11 +212,13 @@ int Extract(const Options& options) {
     std::vector<ArchiveListing> files;
     if (!ArchiveList(*archive, &files)) return Fail(path, "archive tables damaged");
     for (const ArchiveListing& file : files) {
-        if (!SafeRelative(file.path)) return Fail(path, "member path leaves the folder: " + file.path);
+        if (!SafeRelative(file.path))
+            return Fail(path, "member path leaves the folder: " + file.path);
         std::unique_ptr<AssetFile> member = ArchiveOpenMember(archive, file.member);
         if (!member) return Fail(path, "member damaged: " + file.path);
         std::vector<uint8_t> bytes(member->size);
-        if (AssetRead(member.get(), bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) {
+        if (AssetRead(member.get(), bytes.data(), bytes.size()) !=
+            static_cast<int64_t>(bytes.size())) {
             return Fail(path, "member cut short: " + file.path);
         }
         const fs::path target = fs::path(options.operands[1]) / file.path;
@@ -255,7 +258,8 @@ int Cat(const Options& options) {
     std::vector<uint8_t> buffer(1 << 16);
     int64_t got;
     while ((got = AssetRead(file.get(), buffer.data(), buffer.size())) > 0) {
-        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), stdout) != static_cast<size_t>(got)) {
+        if (std::fwrite(buffer.data(), 1, static_cast<size_t>(got), stdout) !=
+            static_cast<size_t>(got)) {
             return Fail("standard output", "cannot be written");
         }
     }

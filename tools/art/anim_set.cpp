@@ -44,7 +44,8 @@ bool DecodeAnimSet(const std::vector<uint8_t>& bytes, AnimSetData* set, std::str
         at += 2;
         return v;
     };
-    while (at < bytes.size() && bytes[at] != 0) set->imagePath.push_back(static_cast<char>(bytes[at++]));
+    while (at < bytes.size() && bytes[at] != 0)
+        set->imagePath.push_back(static_cast<char>(bytes[at++]));
     if (!need(7, "the header")) return false;
     ++at;
     set->cellWidth = get16();
@@ -86,15 +87,17 @@ bool BuildAnimSet(Renderer* renderer, const AnimSetDef& def, AnimSetData* set,
                 tools::Picture frame;
                 if (!Render(renderer, name, anim.where, &frame, error)) return false;
                 if (frame.width != def.cellWidth || frame.height != def.cellHeight) {
-                    *error = At(anim.where) + ": frame '" + name + "' is " + std::to_string(frame.width) + "x" +
-                             std::to_string(frame.height) + ", the cells are " + std::to_string(def.cellWidth) +
-                             "x" + std::to_string(def.cellHeight);
+                    *error = At(anim.where) + ": frame '" + name + "' is " +
+                             std::to_string(frame.width) + "x" + std::to_string(frame.height) +
+                             ", the cells are " + std::to_string(def.cellWidth) + "x" +
+                             std::to_string(def.cellHeight);
                     return false;
                 }
                 found = cellOf.emplace(name, static_cast<int>(cells.size())).first;
                 cells.push_back(frame);
             }
-            seq.frames.push_back(AnimCell{found->second % def.columns, found->second / def.columns});
+            seq.frames.push_back(
+                AnimCell{found->second % def.columns, found->second / def.columns});
         }
         set->anims.push_back(seq);
     }

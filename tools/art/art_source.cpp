@@ -4,7 +4,9 @@
 
 namespace art {
 
-std::string At(const Where& where) { return where.file + ":" + std::to_string(where.line); }
+std::string At(const Where& where) {
+    return where.file + ":" + std::to_string(where.line);
+}
 
 namespace {
 
@@ -12,11 +14,11 @@ namespace {
 // or "center", S a name, T any text, C a six-digit colour, '*' any further option words.
 const std::map<std::string, std::string>& OpShapes() {
     static const std::map<std::string, std::string> shapes = {
-        {"fill", "L"},          {"rect", "LNNNN"},      {"box", "LNNNN"},
-        {"line", "LNNNN"},      {"vgradient", "NNNNLL*"}, {"stamp", "SNN*"},
-        {"tile", "SNNNN"},      {"text", "XNNST"},      {"outline", "L"},
-        {"shadow", "LNN"},      {"scatter", "LNNNNNN"}, {"radial", "NNNC"},
-        {"dither", "LNNNN"},    {"replace", "LL"},
+        {"fill", "L"},       {"rect", "LNNNN"},        {"box", "LNNNN"},
+        {"line", "LNNNN"},   {"vgradient", "NNNNLL*"}, {"stamp", "SNN*"},
+        {"tile", "SNNNN"},   {"text", "XNNST"},        {"outline", "L"},
+        {"shadow", "LNN"},   {"scatter", "LNNNNNN"},   {"radial", "NNNC"},
+        {"dither", "LNNNN"}, {"replace", "LL"},
     };
     return shapes;
 }
@@ -50,7 +52,8 @@ struct Reader {
     bool Number(const std::string& word, int* out, int low, int high) {
         if (!ParseInt(word, out)) return Fail("'" + word + "' is not a number");
         if (*out < low || *out > high) {
-            return Fail(word + " is out of range " + std::to_string(low) + ".." + std::to_string(high));
+            return Fail(word + " is out of range " + std::to_string(low) + ".." +
+                        std::to_string(high));
         }
         return true;
     }
@@ -76,12 +79,16 @@ bool ParseGrid(Reader& r, const std::vector<std::string>& w) {
     }
     for (int y = 0; y < grid.height; ++y) {
         std::string row;
-        if (!r.NextLine(&row)) return r.Fail("grid '" + w[1] + "' ends after " + std::to_string(y) + " of " + std::to_string(grid.height) + " rows");
+        if (!r.NextLine(&row))
+            return r.Fail("grid '" + w[1] + "' ends after " + std::to_string(y) + " of " +
+                          std::to_string(grid.height) + " rows");
         if (static_cast<int>(row.size()) != grid.width) {
-            return r.Fail("row is " + std::to_string(row.size()) + " wide, grid '" + w[1] + "' is " + std::to_string(grid.width));
+            return r.Fail("row is " + std::to_string(row.size()) + " wide, grid '" + w[1] +
+                          "' is " + std::to_string(grid.width));
         }
         for (char c : row) {
-            if (!PaletteHas(*r.palette, c)) return r.Fail(std::string("unknown palette character '") + c + "'");
+            if (!PaletteHas(*r.palette, c))
+                return r.Fail(std::string("unknown palette character '") + c + "'");
         }
         grid.rows.push_back(row);
     }
@@ -93,7 +100,8 @@ bool ParseGlyph(Reader& r, const std::string& line) {
     // The glyph's character is the one after "glyph ", so quotes and '#' can be glyphs too.
     std::string rest = line.substr(line.find("glyph") + 5);
     size_t first = rest.find_first_not_of(" \t");
-    if (first == std::string::npos || rest.find_first_not_of(" \t", first + 1) != std::string::npos) {
+    if (first == std::string::npos ||
+        rest.find_first_not_of(" \t", first + 1) != std::string::npos) {
         return r.Fail("expected 'glyph C' with one character");
     }
     char c = rest[first];
@@ -103,7 +111,8 @@ bool ParseGlyph(Reader& r, const std::string& line) {
     for (int y = 0; y < 8; ++y) {
         std::string row;
         if (!r.NextLine(&row)) return r.Fail(std::string("glyph '") + c + "' needs 8 rows");
-        if (row.size() != 8) return r.Fail("glyph row is " + std::to_string(row.size()) + " wide, glyphs are 8");
+        if (row.size() != 8)
+            return r.Fail("glyph row is " + std::to_string(row.size()) + " wide, glyphs are 8");
         for (int x = 0; x < 8; ++x) {
             if (row[x] != '#' && row[x] != '.') return r.Fail("glyph rows hold only '#' and '.'");
             glyph.ink[y][x] = row[x] == '#';
@@ -147,7 +156,8 @@ bool CheckStampOption(Reader& r, const std::string& word) {
         for (size_t i = 0; i < pairs.size(); i += 3) {
             char a = 0, b = 0;
             if (i + 1 >= pairs.size() || !r.Letter(pairs.substr(i, 1), &a) ||
-                !r.Letter(pairs.substr(i + 1, 1), &b) || (i + 2 < pairs.size() && pairs[i + 2] != ',')) {
+                !r.Letter(pairs.substr(i + 1, 1), &b) ||
+                (i + 2 < pairs.size() && pairs[i + 2] != ',')) {
                 return r.Fail("swap takes pairs of palette characters: swap=ab,cd");
             }
         }
@@ -173,11 +183,18 @@ bool ParseOp(Reader& r, const std::vector<std::string>& w, PictureDef* picture) 
         int number = 0;
         char letter = 0;
         switch (kind) {
-            case 'L': if (!r.Letter(word, &letter)) return false; break;
-            case 'N': if (!r.Number(word, &number, -4096, 4096)) return false; break;
-            case 'X': if (word != "center" && !r.Number(word, &number, -4096, 4096)) return false; break;
+            case 'L':
+                if (!r.Letter(word, &letter)) return false;
+                break;
+            case 'N':
+                if (!r.Number(word, &number, -4096, 4096)) return false;
+                break;
+            case 'X':
+                if (word != "center" && !r.Number(word, &number, -4096, 4096)) return false;
+                break;
             case 'C':
-                if (word.size() != 6 || word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+                if (word.size() != 6 ||
+                    word.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
                     return r.Fail("'" + word + "' is not a six-digit colour");
                 }
                 break;
@@ -185,7 +202,8 @@ bool ParseOp(Reader& r, const std::vector<std::string>& w, PictureDef* picture) 
                 if (w[0] == "vgradient" && !r.Letter(word, &letter)) return false;
                 if (w[0] == "stamp" && !CheckStampOption(r, word)) return false;
                 break;
-            default: break;
+            default:
+                break;
         }
     }
     picture->ops.push_back(Op{r.Here(), w[0], std::vector<std::string>(w.begin() + 1, w.end())});
@@ -210,17 +228,18 @@ bool ParseBlock(Reader& r, const std::string& what, Body body) {
 }
 
 bool ParsePicture(Reader& r, const std::vector<std::string>& w) {
-    if (w.size() != 4 && w.size() != 5) return r.Fail("expected 'picture NAME WIDTH HEIGHT [BACKGROUND]'");
+    if (w.size() != 4 && w.size() != 5)
+        return r.Fail("expected 'picture NAME WIDTH HEIGHT [BACKGROUND]'");
     PictureDef picture;
     picture.where = r.Here();
     picture.background = r.palette->key;
     if (!r.NameFree(w[1]) || !r.Number(w[2], &picture.width, 1, 4096) ||
-        !r.Number(w[3], &picture.height, 1, 4096) || (w.size() == 5 && !r.Letter(w[4], &picture.background))) {
+        !r.Number(w[3], &picture.height, 1, 4096) ||
+        (w.size() == 5 && !r.Letter(w[4], &picture.background))) {
         return false;
     }
-    if (!ParseBlock(r, "picture '" + w[1] + "'", [&](const std::vector<std::string>& op) {
-            return ParseOp(r, op, &picture);
-        })) {
+    if (!ParseBlock(r, "picture '" + w[1] + "'",
+                    [&](const std::vector<std::string>& op) { return ParseOp(r, op, &picture); })) {
         return false;
     }
     r.source->pictures[w[1]] = picture;
@@ -263,7 +282,8 @@ bool ParseAnimSet(Reader& r, const std::vector<std::string>& w) {
     set.datPath = w[1];
     set.imagePath = w[2];
     if (set.imagePath.size() > 259) return r.Fail("the image path is longer than 259 characters");
-    if (!r.Number(w[3], &set.cellWidth, 1, 1024) || !r.Number(w[4], &set.cellHeight, 1, 1024)) return false;
+    if (!r.Number(w[3], &set.cellWidth, 1, 1024) || !r.Number(w[4], &set.cellHeight, 1, 1024))
+        return false;
     if (w.size() == 6) {
         if (w[5].rfind("columns=", 0) != 0) return r.Fail("unknown animset option '" + w[5] + "'");
         if (!r.Number(w[5].substr(8), &set.columns, 1, 64)) return false;
@@ -271,9 +291,11 @@ bool ParseAnimSet(Reader& r, const std::vector<std::string>& w) {
     if (!ParseBlock(r, "animset", [&](const std::vector<std::string>& a) {
             AnimDef anim;
             anim.where = r.Here();
-            if (a[0] != "anim" || a.size() < 4) return r.Fail("expected 'anim DURATION loop|once FRAME...'");
+            if (a[0] != "anim" || a.size() < 4)
+                return r.Fail("expected 'anim DURATION loop|once FRAME...'");
             if (!r.Number(a[1], &anim.duration, 0, 65535)) return false;
-            if (a[2] != "loop" && a[2] != "once") return r.Fail("'" + a[2] + "' is neither 'loop' nor 'once'");
+            if (a[2] != "loop" && a[2] != "once")
+                return r.Fail("'" + a[2] + "' is neither 'loop' nor 'once'");
             anim.loop = a[2] == "loop";
             anim.frames.assign(a.begin() + 3, a.end());
             set.anims.push_back(anim);
@@ -293,7 +315,8 @@ bool ParseOutput(Reader& r, const std::vector<std::string>& w) {
     OutputDef out;
     out.where = r.Here();
     if (w[0] == "write") {
-        if (w.size() != 3 && !(w.size() == 4 && w[3] == "alpha")) return r.Fail("expected 'write PATH PICTURE [alpha]'");
+        if (w.size() != 3 && !(w.size() == 4 && w[3] == "alpha"))
+            return r.Fail("expected 'write PATH PICTURE [alpha]'");
         out.kind = w.size() == 4 ? OutputKind::PictureWithAlpha : OutputKind::Picture;
     } else {
         if (w.size() != 3) return r.Fail("expected '" + w[0] + " PATH STYLE'");
@@ -331,13 +354,20 @@ bool ParseArtFile(const std::string& text, const std::string& fileName, const Pa
         if (!SplitWords(line, &w, &problem)) return r.Fail(problem);
         const std::string& s = w[0];
         bool ok = false;
-        if (s == "grid") ok = ParseGrid(r, w);
-        else if (s == "glyphstyle") ok = ParseGlyphStyle(r, w);
-        else if (s == "picture") ok = ParsePicture(r, w);
-        else if (s == "chipsheet") ok = ParseChipSheet(r, w);
-        else if (s == "animset") ok = ParseAnimSet(r, w);
-        else if (s == "write" || s == "textsheet" || s == "digitsheet") ok = ParseOutput(r, w);
-        else return r.Fail("unknown statement '" + s + "'");
+        if (s == "grid")
+            ok = ParseGrid(r, w);
+        else if (s == "glyphstyle")
+            ok = ParseGlyphStyle(r, w);
+        else if (s == "picture")
+            ok = ParsePicture(r, w);
+        else if (s == "chipsheet")
+            ok = ParseChipSheet(r, w);
+        else if (s == "animset")
+            ok = ParseAnimSet(r, w);
+        else if (s == "write" || s == "textsheet" || s == "digitsheet")
+            ok = ParseOutput(r, w);
+        else
+            return r.Fail("unknown statement '" + s + "'");
         if (!ok) return false;
     }
     return true;

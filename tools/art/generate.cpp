@@ -35,7 +35,8 @@ bool Prepare(const std::string& path, const Where& where, std::string* error) {
     return true;
 }
 
-bool Save(const std::string& path, const tools::Picture& picture, const Where& where, std::string* error) {
+bool Save(const std::string& path, const tools::Picture& picture, const Where& where,
+          std::string* error) {
     std::string problem;
     if (!Prepare(path, where, error)) return false;
     if (!tools::WritePng(path, picture, &problem)) {
@@ -45,7 +46,8 @@ bool Save(const std::string& path, const tools::Picture& picture, const Where& w
     return true;
 }
 
-bool BuildChipSheet(Renderer* renderer, const ChipSheetDef& def, tools::Picture* sheet, std::string* error) {
+bool BuildChipSheet(Renderer* renderer, const ChipSheetDef& def, tools::Picture* sheet,
+                    std::string* error) {
     *sheet = tools::Picture(def.columns * def.chipWidth, def.rows * def.chipHeight, KeyColour);
     for (size_t i = 0; i < def.chips.size(); ++i) {
         tools::Picture chip;
@@ -69,9 +71,11 @@ bool BuildChipSheet(Renderer* renderer, const ChipSheetDef& def, tools::Picture*
 bool LoadArt(const std::string& palettePath, const std::vector<std::string>& artPaths,
              Palette* palette, ArtSource* source, std::string* error) {
     std::string text;
-    if (!ReadText(palettePath, &text, error) || !ParsePalette(text, palettePath, palette, error)) return false;
+    if (!ReadText(palettePath, &text, error) || !ParsePalette(text, palettePath, palette, error))
+        return false;
     for (const std::string& path : artPaths) {
-        if (!ReadText(path, &text, error) || !ParseArtFile(text, path, *palette, source, error)) return false;
+        if (!ReadText(path, &text, error) || !ParseArtFile(text, path, *palette, source, error))
+            return false;
     }
     return true;
 }
@@ -97,14 +101,17 @@ bool GenerateArt(const ArtSource& source, const Palette& palette, const std::str
                 *error = At(out.where) + ": unknown glyph style '" + out.name + "'";
                 return false;
             }
-            const std::string& cells = out.kind == OutputKind::TextSheet ? TextCellOrder() : DigitCellOrder();
-            if (!BuildGlyphStrip(source, palette, style->second, cells, out.where, &picture, error)) return false;
+            const std::string& cells =
+                out.kind == OutputKind::TextSheet ? TextCellOrder() : DigitCellOrder();
+            if (!BuildGlyphStrip(source, palette, style->second, cells, out.where, &picture, error))
+                return false;
         }
         if (!Save(root + out.path, picture, out.where, error)) return false;
     }
     for (const ChipSheetDef& def : source.chipSheets) {
         tools::Picture sheet;
-        if (!BuildChipSheet(&renderer, def, &sheet, error) || !Save(root + def.path, sheet, def.where, error)) {
+        if (!BuildChipSheet(&renderer, def, &sheet, error) ||
+            !Save(root + def.path, sheet, def.where, error)) {
             return false;
         }
     }
@@ -118,7 +125,8 @@ bool GenerateArt(const ArtSource& source, const Palette& palette, const std::str
         }
         std::vector<uint8_t> bytes = EncodeAnimSet(data);
         std::ofstream file(root + def.datPath, std::ios::binary);
-        file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        file.write(reinterpret_cast<const char*>(bytes.data()),
+                   static_cast<std::streamsize>(bytes.size()));
         if (!file) {
             *error = At(def.where) + ": cannot write " + root + def.datPath;
             return false;

@@ -6,8 +6,8 @@ namespace art {
 
 const std::string& TextCellOrder() {
     // Letters at 2..27, the punctuation run at 28..37, digits at 38..47, then 48..58.
-    static const std::string order =
-        std::string(" @") + "ABCDEFGHIJKLMNOPQRSTUVWXYZ" + "<>()^;+-*/" + "0123456789" + "!?&.|_#$\"':";
+    static const std::string order = std::string(" @") + "ABCDEFGHIJKLMNOPQRSTUVWXYZ" +
+                                     "<>()^;+-*/" + "0123456789" + "!?&.|_#$\"':";
     return order;
 }
 
@@ -48,7 +48,8 @@ void DrawStyledText(tools::Picture* canvas, const ArtSource& source, const Palet
                 if (!found->second.ink[gy][gx]) continue;
                 for (int sy = 0; sy < scale; ++sy) {
                     for (int sx = 0; sx < scale; ++sx) {
-                        cell(pad + static_cast<int>(i) * 8 * scale + gx * scale + sx, pad + gy * scale + sy) = 3 + gy;
+                        cell(pad + static_cast<int>(i) * 8 * scale + gx * scale + sx,
+                             pad + gy * scale + sy) = 3 + gy;
                     }
                 }
             }

@@ -89,7 +89,8 @@ bool ParsePalette(const std::string& text, const std::string& fileName, Palette*
             colour = KeyColour;
         } else {
             const std::string& hex = words[1];
-            if (hex.size() != 6 || hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
+            if (hex.size() != 6 ||
+                hex.find_first_not_of("0123456789abcdefABCDEF") != std::string::npos) {
                 return fail("colour '" + hex + "' is not six hexadecimal digits");
             }
             colour = 0xFF000000u | static_cast<uint32_t>(std::strtoul(hex.c_str(), nullptr, 16));

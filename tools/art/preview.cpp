@@ -25,7 +25,9 @@ bool ReadBytes(const std::string& path, std::vector<uint8_t>* bytes) {
     return true;
 }
 
-std::string SetPath(int index) { return "adt_t/anm00" + std::to_string(index + 1) + ".dat"; }
+std::string SetPath(int index) {
+    return "adt_t/anm00" + std::to_string(index + 1) + ".dat";
+}
 
 // Copies src (or a part of it) scaled up, leaving key pixels out.
 void Blit(tools::Picture* dst, const tools::Picture& src, int dx, int dy, int scale = 1, int sx = 0,
@@ -35,7 +37,9 @@ void Blit(tools::Picture* dst, const tools::Picture& src, int dx, int dy, int sc
     for (int y = 0; y < h * scale; ++y) {
         for (int x = 0; x < w * scale; ++x) {
             int px = sx + x / scale, py = sy + y / scale, tx = dx + x, ty = dy + y;
-            if (px >= src.width || py >= src.height || tx < 0 || ty < 0 || tx >= dst->width || ty >= dst->height) continue;
+            if (px >= src.width || py >= src.height || tx < 0 || ty < 0 || tx >= dst->width ||
+                ty >= dst->height)
+                continue;
             uint32_t c = src.at(px, py);
             if (c != KeyColour && (c >> 24) != 0) dst->at(tx, ty) = c;
         }
@@ -47,7 +51,9 @@ void BlitAdd(tools::Picture* dst, const tools::Picture& src, int dx, int dy, int
     for (int y = 0; y < src.height; ++y) {
         for (int x = 0; x < src.width; ++x) {
             int tx = dx + x, ty = dy + y;
-            if (tx < 0 || ty < 0 || tx >= dst->width || ty >= dst->height || src.at(x, y) == KeyColour) continue;
+            if (tx < 0 || ty < 0 || tx >= dst->width || ty >= dst->height ||
+                src.at(x, y) == KeyColour)
+                continue;
             uint32_t out = 0xFF000000u;
             for (int shift = 0; shift <= 16; shift += 8) {
                 int v = static_cast<int>((dst->at(tx, ty) >> shift) & 255) +
@@ -68,7 +74,8 @@ void DimBox(tools::Picture* p, int x1, int y1, int x2, int y2) {
     }
 }
 
-void Text(tools::Picture* p, const tools::Picture& sheet, const std::string& text, int x, int y, bool centre = false) {
+void Text(tools::Picture* p, const tools::Picture& sheet, const std::string& text, int x, int y,
+          bool centre = false) {
     if (centre) x = 160 - static_cast<int>(text.size()) * 4;
     for (size_t i = 0; i < text.size(); ++i) {
         int cell = TextCellForChar(static_cast<unsigned char>(text[i]));
@@ -127,10 +134,12 @@ bool LoadAll(const std::string& gameDir, Loaded* all, std::string* error) {
            load("grp_t/title.png", &all->title) && load("grp_t/trialend.png", &all->ending);
 }
 
-void DrawFrame(tools::Picture* p, const Loaded& all, int set, int anim, int frame, int x, int y, int scale = 1) {
+void DrawFrame(tools::Picture* p, const Loaded& all, int set, int anim, int frame, int x, int y,
+               int scale = 1) {
     const AnimSetData& s = all.sets[set];
     const AnimCell& c = s.anims[anim].frames[frame];
-    Blit(p, all.images[set], x, y, scale, c.column * s.cellWidth, c.row * s.cellHeight, s.cellWidth, s.cellHeight);
+    Blit(p, all.images[set], x, y, scale, c.column * s.cellWidth, c.row * s.cellHeight, s.cellWidth,
+         s.cellHeight);
 }
 
 void DrawChip(tools::Picture* p, const Loaded& all, int value, int x, int y) {
@@ -151,7 +160,8 @@ tools::Picture SetSheet(const Loaded& all, int set) {
     const AnimSetData& s = all.sets[set];
     size_t most = 1;
     for (const auto& a : s.anims) most = std::max(most, a.frames.size());
-    tools::Picture sheet(label + static_cast<int>(most) * cell, static_cast<int>(s.anims.size()) * cell, 0xFF101018u);
+    tools::Picture sheet(label + static_cast<int>(most) * cell,
+                         static_cast<int>(s.anims.size()) * cell, 0xFF101018u);
     for (size_t a = 0; a < s.anims.size(); ++a) {
         int y = static_cast<int>(a) * cell + 2;
         Text(&sheet, all.text, std::to_string(a), 4, y + 40);
@@ -167,34 +177,42 @@ tools::Picture SetSheet(const Loaded& all, int set) {
 // A made-up corner of a stage with one of everything, the HUD on the bottom row, as the game
 // would compose a frame.
 tools::Picture PlayMock(const Loaded& all) {
-    static const char* rows[] = {
-        "1111111111", "1.a..B..#1", "1.1.11.1.1", "1..g.s...1", "1.1.1..1.1",
-        "1.L..c.^.1", "1111111111", "2222222222"};
+    static const char* rows[] = {"1111111111", "1.a..B..#1", "1.1.11.1.1", "1..g.s...1",
+                                 "1.1.1..1.1", "1.L..c.^.1", "1111111111", "2222222222"};
     tools::Picture p(320, 240, 0xFF000000u);
     for (int r = 0; r < 8; ++r) {
         for (int c = 0; c < 10; ++c) {
             char t = rows[r][c];
-            int v = t == '1' ? 1 : t == '2' ? 2 : t == 'B' ? 0x42 : t == '^' ? 6 : t == 'L' ? 7
-                  : t == '#' ? 0x0A : t == 'a' ? 0x0B : t == 'c' ? 0x0C : t == 'g' ? 0x0D : t == 's' ? 0x08 : 3;
+            int v = t == '1'   ? 1
+                    : t == '2' ? 2
+                    : t == 'B' ? 0x42
+                    : t == '^' ? 6
+                    : t == 'L' ? 7
+                    : t == '#' ? 0x0A
+                    : t == 'a' ? 0x0B
+                    : t == 'c' ? 0x0C
+                    : t == 'g' ? 0x0D
+                    : t == 's' ? 0x08
+                               : 3;
             DrawChip(&p, all, v, c * 32, r * 32);
         }
     }
-    DrawFrame(&p, all, 3, 0, 0, 256, 96);      // goal closed
-    DrawFrame(&p, all, 4, 0, 0, 32, 32);       // pickaxe
-    DrawFrame(&p, all, 4, 1, 0, 64, 96);       // treasure
-    DrawFrame(&p, all, 4, 2, 0, 256, 32);      // treasure
-    DrawFrame(&p, all, 2, 0, 0, 160, 32);      // collectible with its glow at the strongest
+    DrawFrame(&p, all, 3, 0, 0, 256, 96);  // goal closed
+    DrawFrame(&p, all, 4, 0, 0, 32, 32);   // pickaxe
+    DrawFrame(&p, all, 4, 1, 0, 64, 96);   // treasure
+    DrawFrame(&p, all, 4, 2, 0, 256, 32);  // treasure
+    DrawFrame(&p, all, 2, 0, 0, 160, 32);  // collectible with its glow at the strongest
     BlitAdd(&p, all.glow, 160, 32, 60);
     DrawFrame(&p, all, 2, 0, 1, 96, 160);
     BlitAdd(&p, all.glow, 96, 160, 30);
-    DrawFrame(&p, all, 1, 1, 0, 192, 96);      // kind 1
-    DrawFrame(&p, all, 6, 3, 0, 224, 160);     // kind 2
-    DrawFrame(&p, all, 7, 2, 0, 32, 128);      // kind 7
-    DrawFrame(&p, all, 5, 0, 0, 288, 64);      // bounce kinds
+    DrawFrame(&p, all, 1, 1, 0, 192, 96);   // kind 1
+    DrawFrame(&p, all, 6, 3, 0, 224, 160);  // kind 2
+    DrawFrame(&p, all, 7, 2, 0, 32, 128);   // kind 7
+    DrawFrame(&p, all, 5, 0, 0, 288, 64);   // bounce kinds
     DrawFrame(&p, all, 5, 1, 1, 128, 96);
     DrawFrame(&p, all, 5, 2, 2, 160, 128);
     DrawFrame(&p, all, 5, 3, 1, 96, 192);
-    DrawFrame(&p, all, 0, 3, 1, 112, 64);      // the player walking right
+    DrawFrame(&p, all, 0, 3, 1, 112, 64);  // the player walking right
     Blit(&p, all.icons, 20, 232, 1, 56, 0, 24, 8);
     Number(&p, all.digits, 3, 2, 44, 232);
     Blit(&p, all.icons, 68, 232, 1, 8, 0, 8, 8);
@@ -228,22 +246,29 @@ bool CheckGameArt(const std::string& gameDir, std::string* problems) {
         const AnimSetData& s = all.sets[i];
         bool exact = i != 2;
         expect(exact ? s.anims.size() == wanted[i] : s.anims.size() >= wanted[i],
-               SetPath(i) + ": has " + std::to_string(s.anims.size()) + " animations, its users select " + std::to_string(wanted[i]));
+               SetPath(i) + ": has " + std::to_string(s.anims.size()) +
+                   " animations, its users select " + std::to_string(wanted[i]));
         for (size_t a = 0; a < s.anims.size(); ++a) {
-            expect(!s.anims[a].frames.empty(), SetPath(i) + ": animation " + std::to_string(a) + " has no frames");
+            expect(!s.anims[a].frames.empty(),
+                   SetPath(i) + ": animation " + std::to_string(a) + " has no frames");
             for (const AnimCell& c : s.anims[a].frames) {
-                expect((c.column + 1) * s.cellWidth <= all.images[i].width && (c.row + 1) * s.cellHeight <= all.images[i].height,
-                       SetPath(i) + ": animation " + std::to_string(a) + " names a cell outside " + s.imagePath);
+                expect((c.column + 1) * s.cellWidth <= all.images[i].width &&
+                           (c.row + 1) * s.cellHeight <= all.images[i].height,
+                       SetPath(i) + ": animation " + std::to_string(a) + " names a cell outside " +
+                           s.imagePath);
             }
         }
     }
     for (int walk = 1; walk <= 7; walk += 2) {
-        expect(all.sets[0].anims.size() > static_cast<size_t>(walk) && all.sets[0].anims[walk].frames.size() >= 4,
-               "the player's walking animation " + std::to_string(walk) + " has fewer than four frames");
+        expect(all.sets[0].anims.size() > static_cast<size_t>(walk) &&
+                   all.sets[0].anims[walk].frames.size() >= 4,
+               "the player's walking animation " + std::to_string(walk) +
+                   " has fewer than four frames");
     }
     auto size = [&](const tools::Picture& p, int w, int h, const std::string& name) {
-        expect(p.width == w && p.height == h, name + " is " + std::to_string(p.width) + "x" + std::to_string(p.height) +
-                                                  ", wanted " + std::to_string(w) + "x" + std::to_string(h));
+        expect(p.width == w && p.height == h, name + " is " + std::to_string(p.width) + "x" +
+                                                  std::to_string(p.height) + ", wanted " +
+                                                  std::to_string(w) + "x" + std::to_string(h));
     };
     size(all.text, 472, 8, "grp_t/str.png");
     size(all.textHigh, 472, 8, "grp_t/str_b.png");
@@ -254,7 +279,8 @@ bool CheckGameArt(const std::string& gameDir, std::string* problems) {
     size(all.glow, 32, 32, "grp_t/j_effect.png");
     expect(all.icons.width >= 80 && all.icons.height >= 8, "grp_t/icons.png is smaller than 80x8");
     for (const tools::Picture* p : {&all.title, &all.ending}) {
-        expect(std::none_of(p->pixels.begin(), p->pixels.end(), [](uint32_t c) { return c == KeyColour || (c >> 24) != 255; }),
+        expect(std::none_of(p->pixels.begin(), p->pixels.end(),
+                            [](uint32_t c) { return c == KeyColour || (c >> 24) != 255; }),
                "the title and end pictures must be opaque");
     }
     if (!out.empty()) {
@@ -271,7 +297,8 @@ bool WritePreviews(const std::string& gameDir, const std::string& outDir, std::s
     std::filesystem::create_directories(outDir);
     const std::string dir = outDir + "/";
     for (int i = 0; i < SetCount; ++i) {
-        if (!Save(dir + "anm00" + std::to_string(i + 1) + ".png", SetSheet(all, i), error)) return false;
+        if (!Save(dir + "anm00" + std::to_string(i + 1) + ".png", SetSheet(all, i), error))
+            return false;
     }
     tools::Picture title = all.title;
     Text(&title, all.textHigh, "Trial Version", 4, 102);
@@ -290,9 +317,12 @@ bool WritePreviews(const std::string& gameDir, const std::string& outDir, std::s
     Blit(&glyphs, all.digits, 4, 28);
     Blit(&glyphs, all.icons, 110, 28);
     Text(&glyphs, all.text, "stage 1 clear  TimeBonus 1230", 4, 38);
-    return Save(dir + "title.png", Scaled(title, 2), error) && Save(dir + "trialend.png", Scaled(ending, 2), error) &&
-           Save(dir + "char.png", Scaled(all.chips, 2), error) && Save(dir + "glyphs.png", Scaled(glyphs, 3), error) &&
-           Save(dir + "play.png", Scaled(PlayMock(all), 2), error) && Save(dir + "glow.png", Scaled(all.glow, 8), error);
+    return Save(dir + "title.png", Scaled(title, 2), error) &&
+           Save(dir + "trialend.png", Scaled(ending, 2), error) &&
+           Save(dir + "char.png", Scaled(all.chips, 2), error) &&
+           Save(dir + "glyphs.png", Scaled(glyphs, 3), error) &&
+           Save(dir + "play.png", Scaled(PlayMock(all), 2), error) &&
+           Save(dir + "glow.png", Scaled(all.glow, 8), error);
 }
 
 }  // namespace art

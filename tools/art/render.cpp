@@ -34,7 +34,8 @@ tools::Picture Transform(const tools::Picture& in, const std::vector<std::string
             tools::Picture q(p.width, p.height);
             for (int y = 0; y < p.height; ++y) {
                 for (int x = 0; x < p.width; ++x) {
-                    q.at(x, y) = option == "flipx" ? p.at(p.width - 1 - x, y) : p.at(x, p.height - 1 - y);
+                    q.at(x, y) =
+                        option == "flipx" ? p.at(p.width - 1 - x, y) : p.at(x, p.height - 1 - y);
                 }
             }
             p = q;
@@ -88,20 +89,28 @@ bool Draw(Renderer* r, const Op& op, tools::Picture* canvas, std::string* error)
         for (int y = y0; y < y0 + h; ++y) {
             for (int x = x0; x < x0 + w; ++x) {
                 bool edge = x == x0 || y == y0 || x == x0 + w - 1 || y == y0 + h - 1;
-                if (op.name == "rect" || (op.name == "box" && edge) || (op.name == "dither" && (x + y) % 2 == 0)) {
+                if (op.name == "rect" || (op.name == "box" && edge) ||
+                    (op.name == "dither" && (x + y) % 2 == 0)) {
                     Put(canvas, x, y, colour(0));
                 }
             }
         }
     } else if (op.name == "line") {
         int x0 = Int(a[1]), y0 = Int(a[2]), x1 = Int(a[3]), y1 = Int(a[4]);
-        int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1, sy = y0 < y1 ? 1 : -1;
+        int dx = std::abs(x1 - x0), dy = -std::abs(y1 - y0), sx = x0 < x1 ? 1 : -1,
+            sy = y0 < y1 ? 1 : -1;
         for (int err = dx + dy;;) {
             Put(canvas, x0, y0, colour(0));
             if (x0 == x1 && y0 == y1) break;
             int e2 = 2 * err;
-            if (e2 >= dy) { err += dy; x0 += sx; }
-            if (e2 <= dx) { err += dx; y0 += sy; }
+            if (e2 >= dy) {
+                err += dy;
+                x0 += sx;
+            }
+            if (e2 <= dx) {
+                err += dx;
+                y0 += sy;
+            }
         }
     } else if (op.name == "vgradient") {
         int x0 = Int(a[0]), y0 = Int(a[1]), w = Int(a[2]), h = Int(a[3]);
@@ -119,7 +128,8 @@ bool Draw(Renderer* r, const Op& op, tools::Picture* canvas, std::string* error)
         tools::Picture src;
         if (!Render(r, a[0], op.where, &src, error)) return false;
         if (op.name == "stamp") {
-            Blit(canvas, Transform(src, std::vector<std::string>(a.begin() + 3, a.end()), pal), Int(a[1]), Int(a[2]));
+            Blit(canvas, Transform(src, std::vector<std::string>(a.begin() + 3, a.end()), pal),
+                 Int(a[1]), Int(a[2]));
         } else {
             int x0 = Int(a[1]), y0 = Int(a[2]), w = Int(a[3]), h = Int(a[4]);
             for (int y = 0; y < h; ++y) {
@@ -149,13 +159,15 @@ bool Draw(Renderer* r, const Op& op, tools::Picture* canvas, std::string* error)
         int dx = op.name == "shadow" ? Int(a[1]) : 0, dy = op.name == "shadow" ? Int(a[2]) : 0;
         tools::Picture before = *canvas;
         auto solid = [&](int x, int y) {
-            return x >= 0 && y >= 0 && x < before.width && y < before.height && before.at(x, y) != KeyColour;
+            return x >= 0 && y >= 0 && x < before.width && y < before.height &&
+                   before.at(x, y) != KeyColour;
         };
         for (int y = 0; y < canvas->height; ++y) {
             for (int x = 0; x < canvas->width; ++x) {
                 if (solid(x, y)) continue;
                 bool hit = op.name == "shadow" ? solid(x - dx, y - dy)
-                                               : solid(x - 1, y) || solid(x + 1, y) || solid(x, y - 1) || solid(x, y + 1);
+                                               : solid(x - 1, y) || solid(x + 1, y) ||
+                                                     solid(x, y - 1) || solid(x, y + 1);
                 if (hit) canvas->at(x, y) = colour(0);
             }
         }
@@ -211,7 +223,8 @@ bool Render(Renderer* r, const std::string& name, const Where& from, tools::Pict
     if (grid != r->source->grids.end()) {
         tools::Picture p(grid->second.width, grid->second.height);
         for (int y = 0; y < p.height; ++y) {
-            for (int x = 0; x < p.width; ++x) p.at(x, y) = PaletteColour(*r->palette, grid->second.rows[y][x]);
+            for (int x = 0; x < p.width; ++x)
+                p.at(x, y) = PaletteColour(*r->palette, grid->second.rows[y][x]);
         }
         r->done[name] = p;
         *out = p;
@@ -227,7 +240,8 @@ bool Render(Renderer* r, const std::string& name, const Where& from, tools::Pict
         return false;
     }
     r->busy.insert(name);
-    tools::Picture p(def->second.width, def->second.height, PaletteColour(*r->palette, def->second.background));
+    tools::Picture p(def->second.width, def->second.height,
+                     PaletteColour(*r->palette, def->second.background));
     for (const Op& op : def->second.ops) {
         if (!Draw(r, op, &p, error)) {
             r->busy.erase(name);

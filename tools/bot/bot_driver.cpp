@@ -16,14 +16,14 @@
 #include "actors/actor.h"
 #include "actors/actor_list.h"
 #include "actors/player.h"
+#include "base/replay.h"
 #include "bot_plan.h"
 #include "bot_route.h"
 #include "core/frame_loop.h"
 #include "core/task_names.h"
-#include "state/game_state.h"
 #include "flow/game_state_hash.h"
 #include "platform/platform.h"
-#include "base/replay.h"
+#include "state/game_state.h"
 #include "world/stage_map.h"
 
 namespace {
@@ -65,7 +65,9 @@ int64_t titlePassesAfterEnding = 0;
 
 std::mt19937 tieBreaker(7);
 
-int64_t Pass() { return frameLoop.passesRun; }
+int64_t Pass() {
+    return frameLoop.passesRun;
+}
 
 std::string SceneName() {
     return frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
@@ -183,8 +185,8 @@ int32_t ChooseAction(const PlayerRecord* p, int32_t ex, int32_t ey) {
         // that is shut is only waiting again.
         const bool alongAxis = OnTile(ex, ey) || d == p->direction || d == (p->direction + 2) % 4;
         const ProbeResult ahead = TileProbe(ex * 10, ey * 10, d);
-        const bool open = ahead == ProbeResult::Free ||
-                          (ahead == ProbeResult::Breakable && game.pickaxes > 0);
+        const bool open =
+            ahead == ProbeResult::Free || (ahead == ProbeResult::Breakable && game.pickaxes > 0);
         if (d != planned && alongAxis && open) candidates[count++] = d;
     }
     const int32_t mine = RunAhead(candidates, count, ex, ey);
@@ -296,7 +298,8 @@ void BotBeforePass() {
         const PlayerRecord* p = PlayerOf(game.player);
         if (game.paused == Paused) {
             mask = PulseButton1();
-        } else if (p && p->state == Playing && game.map && game.chipWidth > 0 && game.chipHeight > 0) {
+        } else if (p && p->state == Playing && game.map && game.chipWidth > 0 &&
+                   game.chipHeight > 0) {
             mask = MaskFor(DecideAction(p));
         }
     } else if (scene == "TitleRun" || scene == "StageClearRun" || scene == "GameOverRun" ||
@@ -314,4 +317,6 @@ void BotAfterPass() {
     lastLives = game.lives;
 }
 
-const BotOutcome& BotResult() { return outcome; }
+const BotOutcome& BotResult() {
+    return outcome;
+}

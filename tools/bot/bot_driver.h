@@ -14,13 +14,13 @@ struct BotSettings {
 };
 
 struct BotOutcome {
-    bool finished = false;      // reached what the run set out to reach
-    int64_t passes = 0;         // passes of the loop in the run
-    int64_t endingPass = -1;    // first pass that ran the ending (whole runs)
+    bool finished = false;    // reached what the run set out to reach
+    int64_t passes = 0;       // passes of the loop in the run
+    int64_t endingPass = -1;  // first pass that ran the ending (whole runs)
     int32_t livesLost = 0;
-    int32_t lookaheads = 0;     // steps that were checked by simulation and found deadly
+    int32_t lookaheads = 0;        // steps that were checked by simulation and found deadly
     std::vector<uint64_t> hashes;  // the state digest after every pass
-    std::string failure;        // why the run stopped short
+    std::string failure;           // why the run stopped short
 };
 
 void BotInstall(const BotSettings& settings);

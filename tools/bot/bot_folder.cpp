@@ -23,4 +23,6 @@ std::string EnterPlayFolder(const std::string& gameDir, std::string* error) {
     return folder;
 }
 
-void RemovePlayFolder(const std::string& folder) { playfolder::RemoveFolder(folder); }
+void RemovePlayFolder(const std::string& folder) {
+    playfolder::RemoveFolder(folder);
+}

@@ -11,10 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <nlohmann/json.hpp>
 #include <string>
 
-#include <nlohmann/json.hpp>
-
+#include "base/replay.h"
 #include "bot_driver.h"
 #include "bot_folder.h"
 #include "core/frame_loop.h"
@@ -22,7 +22,6 @@
 #include "flow/game_hooks_install.h"
 #include "flow/scene.h"
 #include "platform/platform.h"
-#include "base/replay.h"
 
 namespace {
 
@@ -39,7 +38,9 @@ struct Arguments {
 
 nlohmann::json finalDump;
 
-void KeepFinalDump() { finalDump = StateDumpBuild(); }
+void KeepFinalDump() {
+    finalDump = StateDumpBuild();
+}
 
 bool ParseNumber(const char* text, int64_t low, int64_t high, int64_t* value) {
     char* end = nullptr;
@@ -105,7 +106,8 @@ std::string Hex(uint64_t value) {
     return text;
 }
 
-nlohmann::json Expectation(const Arguments& args, const BotOutcome& outcome, const std::string& replayName) {
+nlohmann::json Expectation(const Arguments& args, const BotOutcome& outcome,
+                           const std::string& replayName) {
     nlohmann::json expect;
     expect["replay"] = replayName;
     expect["arguments"] = nlohmann::json::array();
@@ -114,7 +116,8 @@ nlohmann::json Expectation(const Arguments& args, const BotOutcome& outcome, con
     if (outcome.endingPass >= 0) expect["endingPass"] = outcome.endingPass;
     expect["livesLost"] = outcome.livesLost;
     nlohmann::json final;
-    for (const char* key : {"scene", "stage", "score", "lives", "clearCombo"}) final[key] = finalDump[key];
+    for (const char* key : {"scene", "stage", "score", "lives", "clearCombo"})
+        final[key] = finalDump[key];
     final["furthestStage"] = finalDump["saveData"]["furthestStage"];
     final["hiscore"] = finalDump["saveData"]["hiscore"];
     expect["final"] = final;
@@ -183,7 +186,8 @@ int main(int argc, char** argv) {
 
     std::string replay = plat::FormatReplay(TrimmedRecording(outcome.passes));
     const std::string what = args.stage == 0 ? "the whole game, title to ending and back"
-                                             : "stage " + std::to_string(args.stage) + " alone (play it with --stage " +
+                                             : "stage " + std::to_string(args.stage) +
+                                                   " alone (play it with --stage " +
                                                    std::to_string(args.stage) + ")";
     char header[256];
     std::snprintf(header, sizeof header, "# zq_bot: %s; %" PRId64 " passes, %d lives lost\n",
@@ -195,8 +199,8 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "zq_bot: cannot write %s\n", outPath.string().c_str());
         return 1;
     }
-    std::printf("zq_bot: %s: %" PRId64 " passes, %d lives lost, %d steps changed by looking ahead\n",
-                outPath.filename().string().c_str(), outcome.passes, outcome.livesLost,
-                outcome.lookaheads);
+    std::printf(
+        "zq_bot: %s: %" PRId64 " passes, %d lives lost, %d steps changed by looking ahead\n",
+        outPath.filename().string().c_str(), outcome.passes, outcome.livesLost, outcome.lookaheads);
     return 0;
 }

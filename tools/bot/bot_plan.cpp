@@ -96,13 +96,17 @@ PlanResult PlanRoute(const PlanGrid& grid, const PlanRequest& request) {
             result.distance = steps[si];
             result.target = s.tile;
             result.pickaxesHeld = s.held;
-            for (int64_t at = static_cast<int64_t>(si); at >= 0; at = from[static_cast<size_t>(at)]) {
+            for (int64_t at = static_cast<int64_t>(si); at >= 0;
+                 at = from[static_cast<size_t>(at)]) {
                 result.path.push_back(decode(static_cast<size_t>(at)).tile);
             }
             std::reverse(result.path.begin(), result.path.end());
             if (result.path.size() >= 2) {
                 const int32_t a = result.path[0], b = result.path[1];
-                result.direction = b == a + grid.width ? 0 : b == a + 1 ? 1 : b == a - grid.width ? 2 : 3;
+                result.direction = b == a + grid.width   ? 0
+                                   : b == a + 1          ? 1
+                                   : b == a - grid.width ? 2
+                                                         : 3;
             }
             return result;
         }
@@ -123,7 +127,8 @@ PlanResult PlanRoute(const PlanGrid& grid, const PlanRequest& request) {
                 n.held = std::min(n.held + 1, heldLevels - 1);
             }
             const size_t ni = index(n);
-            const int32_t nc = c + 1 + (weighted ? request.extraCost[static_cast<size_t>(n.tile)] : 0);
+            const int32_t nc =
+                c + 1 + (weighted ? request.extraCost[static_cast<size_t>(n.tile)] : 0);
             if (cost[ni] >= 0 && cost[ni] <= nc) continue;
             cost[ni] = nc;
             steps[ni] = steps[si] + 1;

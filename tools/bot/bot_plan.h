@@ -15,7 +15,7 @@ struct PlanGrid {
 };
 
 struct PlanRequest {
-    int32_t start = 0;                  // tile index of the start
+    int32_t start = 0;  // tile index of the start
     int32_t pickaxesHeld = 0;
     std::vector<int32_t> pickaxeTiles;  // tiles holding a pickaxe still to take
     std::vector<int32_t> targets;       // the tiles wanted; the cheapest to reach is chosen
@@ -24,8 +24,9 @@ struct PlanRequest {
 
 struct PlanResult {
     int32_t direction = -1;  // the first step: 0 down, 1 right, 2 up, 3 left; -1 when none
-    int32_t distance = -1;   // steps to the target; 0 when standing on one, -1 when none is reachable
-    int32_t target = -1;     // the tile reached
+    int32_t distance =
+        -1;               // steps to the target; 0 when standing on one, -1 when none is reachable
+    int32_t target = -1;  // the tile reached
     int32_t pickaxesHeld = 0;   // in hand on arrival
     std::vector<int32_t> path;  // the tiles walked, start first
 };

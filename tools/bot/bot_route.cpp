@@ -45,7 +45,9 @@ std::vector<int32_t> CollectibleTiles() {
     return tiles;
 }
 
-int32_t GoalTile() { return game.goal ? TileOf(*TaskRecord<Actor>(game.goal)) : -1; }
+int32_t GoalTile() {
+    return game.goal ? TileOf(*TaskRecord<Actor>(game.goal)) : -1;
+}
 
 // The order of fetching, worked out again whenever something on the stage is taken or broken.
 struct Tour {
@@ -65,7 +67,8 @@ constexpr int32_t DangerCap = 60;
 constexpr int64_t DangerDecayPasses = 120;
 
 void KeepDangerCurrent(int64_t pass) {
-    const size_t cells = static_cast<size_t>(game.map->header.mapWidth) * game.map->header.mapHeight;
+    const size_t cells =
+        static_cast<size_t>(game.map->header.mapWidth) * game.map->header.mapHeight;
     if (dangerStage != game.stage || danger.size() != cells) {
         danger.assign(cells, 0);
         dangerStage = game.stage;
@@ -80,7 +83,9 @@ void KeepDangerCurrent(int64_t pass) {
 int64_t StageSignature(const PlanGrid& grid, const std::vector<int32_t>& pickaxes) {
     const int64_t blocks = std::count(grid.tiles.begin(), grid.tiles.end(), Tile::Breakable);
     return ((((int64_t{game.stage} * 64 + game.collectiblesLeft) * 64 + game.pickaxes) * 64 +
-             static_cast<int64_t>(pickaxes.size())) * 4096) + blocks;
+             static_cast<int64_t>(pickaxes.size())) *
+            4096) +
+           blocks;
 }
 
 }  // namespace
@@ -123,4 +128,3 @@ void MarkDanger(int32_t ex, int32_t ey, int32_t direction) {
     if (column < 0 || row < 0 || column >= width || tile >= danger.size()) return;
     danger[tile] = std::min(DangerCap, danger[tile] + DangerStep);
 }
-

@@ -13,14 +13,14 @@
 #include <random>
 #include <string>
 
+#include "base/replay.h"
 #include "bot_folder.h"
 #include "core/frame_loop.h"
 #include "core/task_names.h"
 #include "flow/game_hooks_install.h"
-#include "state/game_state.h"
 #include "flow/scene.h"
 #include "platform/platform.h"
-#include "base/replay.h"
+#include "state/game_state.h"
 
 namespace {
 
@@ -125,8 +125,9 @@ bool Parse(int argc, char** argv) {
         }
     }
     if (argc % 2 == 0) {
-        std::fprintf(stderr, "usage: zq_soak [--frames N (>= %lld)] [--seed N] [--slack KIB] [--game DIR]\n",
-                     static_cast<long long>(RoundPasses * StageCount * 2));
+        std::fprintf(
+            stderr, "usage: zq_soak [--frames N (>= %lld)] [--seed N] [--slack KIB] [--game DIR]\n",
+            static_cast<long long>(RoundPasses * StageCount * 2));
         return false;
     }
     return true;
@@ -173,8 +174,9 @@ int main(int argc, char** argv) {
         return 1;
     }
     if (soak.baselineKib < 0 || soak.peakKib > soak.baselineKib + soak.slackKib) {
-        std::fprintf(stderr, "zq_soak: resident memory grew by %" PRId64 " KiB (allowed %" PRId64
-                             " KiB)\n", soak.peakKib - soak.baselineKib, soak.slackKib);
+        std::fprintf(stderr,
+                     "zq_soak: resident memory grew by %" PRId64 " KiB (allowed %" PRId64 " KiB)\n",
+                     soak.peakKib - soak.baselineKib, soak.slackKib);
         return 1;
     }
     return 0;

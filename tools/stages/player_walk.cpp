@@ -127,7 +127,8 @@ std::vector<TilePos> BreakableFrom(const TileGrid& grid, const WalkReach& reach)
         for (int hx = 0; hx < reach.columns; hx += 2) {
             if (reach.At(hx, hy) != WalkState::Alive) continue;
             for (int d = 0; d < 4; ++d) {
-                if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeResult::Breakable) continue;
+                if (TileProbe(grid, hx * HalfStep, hy * HalfStep, d) != ProbeResult::Breakable)
+                    continue;
                 TilePos b{hx / 2 + DirColumn[d], hy / 2 + DirRow[d]};
                 size_t i = static_cast<size_t>(b.row) * grid.width + b.column;
                 if (!seen[i]) {

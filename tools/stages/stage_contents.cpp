@@ -22,7 +22,8 @@ StageContents ReadContents(const TileGrid& grid) {
             if (t == Tile::Goal) contents.goals.push_back(at);
             if (t == Tile::Collectible) contents.collectibles.push_back(at);
             if (t == Tile::Pickaxe) contents.pickaxes.push_back(at);
-            if (t == Tile::Treasure1000 || t == Tile::Treasure3000) contents.treasures.push_back(at);
+            if (t == Tile::Treasure1000 || t == Tile::Treasure3000)
+                contents.treasures.push_back(at);
             if (t == Tile::Breakable) contents.blocks.push_back(at);
             if (int kind = EnemyKindOfMark(t)) contents.enemies.push_back({at, kind});
             if (IsSpawnMark(t)) contents.loaded.At(c, r) = Tile::Floor;

@@ -12,7 +12,7 @@ namespace {
 constexpr int32_t HeadlessClockStart = 100000;
 
 class HeadlessBackend final : public Backend {
-public:
+   public:
     int Init(const WindowConfig&) override { return 0; }
     int Pump() override { return 0; }
     InputSnapshot LiveInput() override { return {}; }
@@ -26,12 +26,14 @@ public:
     }
     AudioDevice* Audio() override { return nullptr; }
 
-private:
+   private:
     int32_t clock_ = HeadlessClockStart;
 };
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeHeadlessBackend() { return std::make_unique<HeadlessBackend>(); }
+std::unique_ptr<Backend> MakeHeadlessBackend() {
+    return std::make_unique<HeadlessBackend>();
+}
 
 }  // namespace plat::detail

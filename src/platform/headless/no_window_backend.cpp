@@ -10,7 +10,7 @@ namespace plat::detail {
 namespace {
 
 class NoWindowBackend final : public Backend {
-public:
+   public:
     int Init(const WindowConfig&) override {
         std::fprintf(stderr, "zq: this build has no window; run it with --headless\n");
         return -1;
@@ -26,9 +26,13 @@ public:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWindowBackend() { return std::make_unique<NoWindowBackend>(); }
+std::unique_ptr<Backend> MakeWindowBackend() {
+    return std::make_unique<NoWindowBackend>();
+}
 
 }  // namespace plat::detail
 
 // Under node the game is started from a folder like the desktop's, and searches as it does.
-bool plat::DataIsDeliveredToWorkingFolder() { return false; }
+bool plat::DataIsDeliveredToWorkingFolder() {
+    return false;
+}

@@ -19,7 +19,7 @@ struct MixerSound {
 };
 
 class MixerDevice final : public AudioDevice {
-public:
+   public:
     ~MixerDevice() override {
         Mix_HaltChannel(-1);
         for (MixerSound& sound : sounds_) Mix_FreeChunk(sound.chunk);
@@ -51,7 +51,7 @@ public:
         for (int i = 0; i < sound.channelCount; ++i) Mix_HaltChannel(sound.firstChannel + i);
     }
 
-private:
+   private:
     std::vector<MixerSound> sounds_;
     int channelsInUse_ = 0;
 };

@@ -6,15 +6,15 @@
 #include <cstdio>
 #include <thread>
 
-#include "platform/backend.h"
+#include "base/size_limits.h"
 #include "compositor/compositor.h"
+#include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
 #include "platform/png_codec.h"
 #include "platform/sdl/sdl_audio.h"
 #include "platform/window_fit.h"
-#include "base/size_limits.h"
 
 namespace plat::detail {
 
@@ -23,28 +23,37 @@ namespace {
 constexpr const char* IconPath = "grp_t/icon.png";
 
 // The input map keeps its own copies of these numbers so that it needs no SDL header.
-constexpr bool Same(int ours, int sdls) { return ours == sdls; }
+constexpr bool Same(int ours, int sdls) {
+    return ours == sdls;
+}
 static_assert(Same(ScancodeZ, SDL_SCANCODE_Z) && Same(ScancodeEscape, SDL_SCANCODE_ESCAPE) &&
               Same(ScancodeF2, SDL_SCANCODE_F2) && Same(ScancodeUp, SDL_SCANCODE_UP) &&
               Same(ScancodeDown, SDL_SCANCODE_DOWN) && Same(ScancodeLeft, SDL_SCANCODE_LEFT) &&
               Same(ScancodeRight, SDL_SCANCODE_RIGHT) && Same(ScancodeKeypad8, SDL_SCANCODE_KP_8) &&
-              Same(ScancodeKeypad2, SDL_SCANCODE_KP_2) && Same(ScancodeKeypad4, SDL_SCANCODE_KP_4) &&
+              Same(ScancodeKeypad2, SDL_SCANCODE_KP_2) &&
+              Same(ScancodeKeypad4, SDL_SCANCODE_KP_4) &&
               Same(ScancodeKeypad6, SDL_SCANCODE_KP_6) && Same(ScancodeX, SDL_SCANCODE_X) &&
-              Same(ScancodeReturn, SDL_SCANCODE_RETURN) && Same(ScancodeSpace, SDL_SCANCODE_SPACE) &&
-              Same(ScancodeF1, SDL_SCANCODE_F1) && Same(HatUp, SDL_HAT_UP) &&
-              Same(HatRight, SDL_HAT_RIGHT) && Same(HatDown, SDL_HAT_DOWN) &&
-              Same(HatLeft, SDL_HAT_LEFT));
+              Same(ScancodeReturn, SDL_SCANCODE_RETURN) &&
+              Same(ScancodeSpace, SDL_SCANCODE_SPACE) && Same(ScancodeF1, SDL_SCANCODE_F1) &&
+              Same(HatUp, SDL_HAT_UP) && Same(HatRight, SDL_HAT_RIGHT) &&
+              Same(HatDown, SDL_HAT_DOWN) && Same(HatLeft, SDL_HAT_LEFT));
 
 // The pad bit of one game controller button, or 0: a press seen as an event counts even when the
 // button is up again before the next sample.
 uint32_t PadBitForControllerButton(int button) {
     switch (button) {
-        case SDL_CONTROLLER_BUTTON_DPAD_UP: return PadUp;
-        case SDL_CONTROLLER_BUTTON_DPAD_DOWN: return PadDown;
-        case SDL_CONTROLLER_BUTTON_DPAD_LEFT: return PadLeft;
-        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT: return PadRight;
-        case SDL_CONTROLLER_BUTTON_A: return PadButton1;
-        default: return 0;
+        case SDL_CONTROLLER_BUTTON_DPAD_UP:
+            return PadUp;
+        case SDL_CONTROLLER_BUTTON_DPAD_DOWN:
+            return PadDown;
+        case SDL_CONTROLLER_BUTTON_DPAD_LEFT:
+            return PadLeft;
+        case SDL_CONTROLLER_BUTTON_DPAD_RIGHT:
+            return PadRight;
+        case SDL_CONTROLLER_BUTTON_A:
+            return PadButton1;
+        default:
+            return 0;
     }
 }
 
@@ -54,7 +63,9 @@ int64_t SteadyMicroseconds() {
         .count();
 }
 
-int32_t ClockFromMicroseconds(int64_t us) { return static_cast<int32_t>((us / 1000) & 0x7FFFFFFF); }
+int32_t ClockFromMicroseconds(int64_t us) {
+    return static_cast<int32_t>((us / 1000) & 0x7FFFFFFF);
+}
 
 // The display that holds the mouse cursor, or the first.
 int DisplayUnderMouse() {
@@ -90,8 +101,8 @@ bool FindExclusiveMode(int display, int width, int height, SDL_DisplayMode* chos
 // no display, and the game would then run unseen until killed; they are used only when asked
 // for by name.
 bool Unseen(const char* driver) {
-    return driver != nullptr && (SDL_strcmp(driver, "offscreen") == 0 ||
-                                 SDL_strcmp(driver, "dummy") == 0);
+    return driver != nullptr &&
+           (SDL_strcmp(driver, "offscreen") == 0 || SDL_strcmp(driver, "dummy") == 0);
 }
 
 bool DriverChosenByName() {
@@ -112,7 +123,7 @@ constexpr const char* NoDisplayMessage =
     "zq: cannot open the window: no display (use --headless to run without one)\n";
 
 class SdlBackend final : public Backend {
-public:
+   public:
     ~SdlBackend() override {
         audio_.reset();
         CloseInputDevices();
@@ -165,7 +176,8 @@ public:
 
         // Frames are paced by the clock, so the renderer does not wait for the vertical blank.
         renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
-        if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+        if (renderer_ == nullptr)
+            renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
         if (renderer_ == nullptr) {
             std::fprintf(stderr, "zq: cannot draw to the window: %s\n", SDL_GetError());
             return -1;
@@ -195,7 +207,8 @@ public:
                     break;
                 case SDL_JOYHATMOTION:
                     if (!controller_ && event.jhat.hat == 0) {
-                        taps_.pad |= PadBitsFromJoystick(JoystickState{event.jhat.value, 0, 0, false});
+                        taps_.pad |=
+                            PadBitsFromJoystick(JoystickState{event.jhat.value, 0, 0, false});
                     }
                     break;
                 case SDL_CONTROLLERDEVICEADDED:
@@ -246,8 +259,8 @@ public:
                 state.axisX = SDL_JoystickGetAxis(joystick_, 0);
                 state.axisY = SDL_JoystickGetAxis(joystick_, 1);
             }
-            state.button0 = SDL_JoystickNumButtons(joystick_) > 0 &&
-                            SDL_JoystickGetButton(joystick_, 0) != 0;
+            state.button0 =
+                SDL_JoystickNumButtons(joystick_) > 0 && SDL_JoystickGetButton(joystick_, 0) != 0;
             snapshot.pad |= PadBitsFromJoystick(state);
         }
         return snapshot;
@@ -306,7 +319,7 @@ public:
         return true;
     }
 
-private:
+   private:
     void KeyWentDown(const SDL_KeyboardEvent& key) {
         if (key.repeat != 0) return;
         const SDL_Scancode code = key.keysym.scancode;
@@ -350,15 +363,16 @@ private:
     void SetIcon() {
         std::vector<uint8_t> bytes;
         Image icon;
-        if (!ReadAssetBytes(IconPath, &bytes, MaxImageFileBytes) || !DecodePng(bytes.data(), bytes.size(), &icon)) {
+        if (!ReadAssetBytes(IconPath, &bytes, MaxImageFileBytes) ||
+            !DecodePng(bytes.data(), bytes.size(), &icon)) {
             return;
         }
         for (uint32_t& p : icon.pixels) {
             if ((p & 0xFFFFFF) == 0x008080) p = 0;  // the colour key is see-through here too
         }
-        SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormatFrom(
-            icon.pixels.data(), icon.width, icon.height, 32, icon.width * 4,
-            SDL_PIXELFORMAT_ARGB8888);
+        SDL_Surface* surface =
+            SDL_CreateRGBSurfaceWithFormatFrom(icon.pixels.data(), icon.width, icon.height, 32,
+                                               icon.width * 4, SDL_PIXELFORMAT_ARGB8888);
         if (surface) {
             SDL_SetWindowIcon(window_, surface);
             SDL_FreeSurface(surface);
@@ -407,6 +421,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Backend> MakeWindowBackend() { return std::make_unique<SdlBackend>(); }
+std::unique_ptr<Backend> MakeWindowBackend() {
+    return std::make_unique<SdlBackend>();
+}
 
 }  // namespace plat::detail

@@ -7,10 +7,10 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/size_limits.h"
 #include "outside/outside_file.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
-#include "base/size_limits.h"
 
 namespace plat::detail {
 

@@ -1,41 +1,17 @@
-// The desktop's answers to where the program is (from SDL) and where the player's own files go
-// (decided here, by the base-directory convention, so no library's fallback can pick a place).
+// The desktop's answer to where the program is (from SDL). Where the player's own files go is
+// the system's own rule: user_folder/xdg.cpp or user_folder/windows.cpp.
 #include <SDL.h>
 
-#include <cstdlib>
 #include <memory>
 #include <string>
 
-#include "outside/own_folder.h"
 #include "platform/backend.h"
 #include "platform/platform.h"
 
 namespace plat {
 
-namespace {
-
-// An environment variable's value when it is an absolute path; the convention says a relative
-// one is to be ignored, and it would name a place under whatever the working directory is.
-std::string AbsoluteFromEnvironment(const char* name) {
-    const char* value = std::getenv(name);
-    return value != nullptr && value[0] == '/' ? std::string(value) : "";
-}
-
-}  // namespace
-
 bool DataIsDeliveredToWorkingFolder() {
     return false;
-}
-
-std::string UserFolder() {
-    std::string base = AbsoluteFromEnvironment("XDG_DATA_HOME");
-    if (base.empty()) {
-        const std::string home = AbsoluteFromEnvironment("HOME");
-        if (home.empty()) return "";
-        base = home + "/.local/share";
-    }
-    const std::string folder = base + "/zq";
-    return outside::MakeOwnFolder(folder) ? folder + "/" : "";
 }
 
 namespace detail {

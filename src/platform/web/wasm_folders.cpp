@@ -8,11 +8,15 @@
 
 namespace plat {
 
-std::string UserFolder() { return ""; }
+std::string UserFolder() {
+    return "";
+}
 
 namespace detail {
 
-std::string ProgramFolder() { return ""; }
+std::string ProgramFolder() {
+    return "";
+}
 
 }  // namespace detail
 

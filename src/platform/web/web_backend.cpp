@@ -9,8 +9,8 @@
 #include <utility>
 #include <vector>
 
-#include "platform/backend.h"
 #include "compositor/compositor.h"
+#include "platform/backend.h"
 #include "platform/input_map.h"
 #include "platform/pass_schedule.h"
 #include "platform/platform.h"
@@ -174,4 +174,6 @@ std::unique_ptr<Backend> MakeWindowBackend() {
 }  // namespace plat::detail
 
 // The page fetches the archives into its folder (the sounds come later, one by one).
-bool plat::DataIsDeliveredToWorkingFolder() { return true; }
+bool plat::DataIsDeliveredToWorkingFolder() {
+    return true;
+}

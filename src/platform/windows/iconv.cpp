@@ -2,8 +2,7 @@
 // pages and CP1252 and by hand for the Unicode forms. Input that is not valid in its character
 // set, or a character the target cannot hold, fails the conversion (EILSEQ) rather than being
 // replaced, as the C library's converter on the desktop does.
-#include "iconv.h"
-
+#include <iconv.h>
 #include <windows.h>
 
 #include <cerrno>

@@ -2,16 +2,15 @@
 // layout, and the order of cells in the glyph sheets.
 #include <gtest/gtest.h>
 
-#include <string>
-#include <vector>
-
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <string>
+#include <vector>
 
 #include "anim_set.h"
-#include "generate.h"
 #include "art_source.h"
+#include "generate.h"
 #include "glyphs.h"
 #include "palette.h"
 #include "render.h"
@@ -76,8 +75,10 @@ TEST(ArtSource, RejectsMalformedSourcesWithTheirPosition) {
         {"picture p 4 4\n stamp q 0 0 rot45\nend\n", "s.art:2: unknown stamp option 'rot45'"},
         {"picture p 4 4\n fill a\n", "s.art:1: picture 'p' has no 'end'"},
         {"glyph A\n.#.\n", "s.art:2: glyph row is 3 wide, glyphs are 8"},
-        {"animset a.dat a.png 32 32\n anim 5 forever f\nend\n", "s.art:2: 'forever' is neither 'loop' nor 'once'"},
-        {"animset a.dat a.png 32 32\n anim 70000 loop f\nend\n", "s.art:2: 70000 is out of range 0..65535"},
+        {"animset a.dat a.png 32 32\n anim 5 forever f\nend\n",
+         "s.art:2: 'forever' is neither 'loop' nor 'once'"},
+        {"animset a.dat a.png 32 32\n anim 70000 loop f\nend\n",
+         "s.art:2: 70000 is out of range 0..65535"},
         {"animset a.dat a.png 32 32\nend\n", "s.art:1: animset 'a.dat' has no animations"},
         {"chipsheet c.png 16 16 32 32\n chip 256 g\nend\n", "s.art:2: 256 is out of range 0..255"},
         {"\n\nsprite x\n", "s.art:3: unknown statement 'sprite'"},
@@ -145,10 +146,9 @@ TEST(AnimSet, WritesTheExactByteLayoutAndReadsItBack) {
     set.anims.push_back({4, 1, {{0, 0}, {1, 0}}});
     set.anims.push_back({300, 0, {{2, 257}}});
     std::vector<uint8_t> bytes = art::EncodeAnimSet(set);
-    std::vector<uint8_t> expected = {'g', 'r', 'p', '_', 't', '/', 'a', '.', 'p', 'n', 'g', 0,
-                                     32, 0, 16, 0, 2, 0,
-                                     4, 0, 1, 2, 0, 0, 0, 0, 0, 1, 0, 0, 0,
-                                     44, 1, 0, 1, 0, 2, 0, 1, 1};
+    std::vector<uint8_t> expected = {
+        'g', 'r', 'p', '_', 't', '/', 'a', '.', 'p', 'n', 'g', 0,  32, 0, 16, 0, 2, 0, 4, 0,
+        1,   2,   0,   0,   0,   0,   0,   1,   0,   0,   0,   44, 1,  0, 1,  0, 2, 0, 1, 1};
     EXPECT_EQ(bytes, expected);
     art::AnimSetData back;
     std::string error;
@@ -199,14 +199,17 @@ TEST(Glyphs, CellOrderFollowsTheCharacterMapping) {
     const std::string& order = art::TextCellOrder();
     ASSERT_EQ(order.size(), 59u);
     for (int cell = 1; cell < 59; ++cell) {
-        EXPECT_EQ(art::TextCellForChar(static_cast<unsigned char>(order[cell])), cell) << order[cell];
+        EXPECT_EQ(art::TextCellForChar(static_cast<unsigned char>(order[cell])), cell)
+            << order[cell];
     }
     struct Case {
         int c;
         int cell;
-    } cases[] = {{'A', 2}, {'z', 27}, {'0', 38}, {'9', 47}, {':', 58}, {'@', 1},  {'[', 28},  {'\\', 29},
-                 {'{', 28}, {'~', 31}, {127, 32}, {'`', 33}, {'"', 56}, {'%', -1}, {' ', -1}, {200, -1}};
-    for (const Case& c : cases) EXPECT_EQ(art::TextCellForChar(static_cast<unsigned char>(c.c)), c.cell) << c.c;
+    } cases[] = {{'A', 2},  {'z', 27},  {'0', 38}, {'9', 47}, {':', 58}, {'@', 1},
+                 {'[', 28}, {'\\', 29}, {'{', 28}, {'~', 31}, {127, 32}, {'`', 33},
+                 {'"', 56}, {'%', -1},  {' ', -1}, {200, -1}};
+    for (const Case& c : cases)
+        EXPECT_EQ(art::TextCellForChar(static_cast<unsigned char>(c.c)), c.cell) << c.c;
 }
 
 TEST(Glyphs, SheetPutsEachGlyphInItsCell) {
@@ -226,7 +229,9 @@ TEST(Glyphs, SheetPutsEachGlyphInItsCell) {
     std::string error;
     ASSERT_TRUE(art::ParseArtFile(text, "g.art", palette, &source, &error)) << error;
     tools::Picture strip;
-    ASSERT_TRUE(art::BuildGlyphStrip(source, palette, source.styles["plain"], order, art::Where{}, &strip, &error)) << error;
+    ASSERT_TRUE(art::BuildGlyphStrip(source, palette, source.styles["plain"], order, art::Where{},
+                                     &strip, &error))
+        << error;
     EXPECT_EQ(strip.width, 472);
     EXPECT_EQ(strip.height, 8);
     for (int cell = 0; cell < 59; ++cell) {
@@ -238,7 +243,8 @@ TEST(Glyphs, SheetPutsEachGlyphInItsCell) {
     }
     source.glyphs.erase('?');
     art::Where at{"g.art", 77};
-    EXPECT_FALSE(art::BuildGlyphStrip(source, palette, source.styles["plain"], order, at, &strip, &error));
+    EXPECT_FALSE(
+        art::BuildGlyphStrip(source, palette, source.styles["plain"], order, at, &strip, &error));
     EXPECT_EQ(error, "g.art:77: no glyph for '?'");
 }
 
