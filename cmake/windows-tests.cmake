@@ -8,6 +8,10 @@ set(ZQ_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run ${ZQ_WINE_PREFIX})
 add_test(NAME windows_only_shipped_dlls
          COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-windows-dlls ${ZQ_WINDOWS_ZIP})
 set_tests_properties(windows_only_shipped_dlls PROPERTIES LABELS windows)
+# The zip carries the game's licences and a text for every library inside it.
+add_test(NAME windows_zip_licences
+         COMMAND bash ${CMAKE_SOURCE_DIR}/scripts/check-licences ${ZQ_WINDOWS_ZIP})
+set_tests_properties(windows_zip_licences PROPERTIES LABELS windows)
 
 find_program(ZQ_WINE wine)
 if(NOT ZQ_WINE)
