@@ -57,7 +57,16 @@ start_game() {
         >"$work/zq.out" 2>"$work/zq.err" &
     zq_pid=$!
     # Wine's start and the first frame's loading of every asset can take seconds when loaded.
-    wid=$(DISPLAY=":$display" timeout 60 xdotool search --sync --onlyvisible --name '^Zq' | head -n 1) || {
+    # Polled rather than waited for with --sync: Wine makes and destroys windows of its own while
+    # it starts, and a search that meets one as it goes fails with BadWindow.
+    wid=""
+    for _ in $(seq 300); do
+        wid=$(DISPLAY=":$display" xdotool search --onlyvisible --name '^Zq' 2>/dev/null | head -n 1) || true
+        [ -n "$wid" ] && break
+        kill -0 "$zq_pid" 2>/dev/null || break
+        sleep 0.2
+    done
+    [ -n "$wid" ] || {
         echo "windows_real_window: the window did not appear"; cat "$work/zq.err"; exit 1; }
 }
 # wait_game SECONDS: the game's exit code, once it has ended.
