@@ -20,7 +20,7 @@ function(zq_web_licences out_dir)
 endfunction()
 
 zq_web_licences(${CMAKE_BINARY_DIR}/node)
-zq_web_licences(${CMAKE_BINARY_DIR}/site)
+zq_web_licences(${CMAKE_BINARY_DIR}/site-files)
 # A folder is not a page every server lists: the page's footer links to this one.
 set(ZQ_THIRD_PARTY_INDEX "<!DOCTYPE html>
 <html lang=\"en\">
@@ -31,8 +31,8 @@ set(ZQ_THIRD_PARTY_INDEX "<!DOCTYPE html>
 for it.</p>
 <ul>
 ")
-file(GLOB ZQ_THIRD_PARTY_TEXTS RELATIVE ${CMAKE_BINARY_DIR}/site/THIRD-PARTY
-     ${CMAKE_BINARY_DIR}/site/THIRD-PARTY/*.txt)
+file(GLOB ZQ_THIRD_PARTY_TEXTS RELATIVE ${CMAKE_BINARY_DIR}/site-files/THIRD-PARTY
+     ${CMAKE_BINARY_DIR}/site-files/THIRD-PARTY/*.txt)
 foreach(text ${ZQ_THIRD_PARTY_TEXTS})
     string(APPEND ZQ_THIRD_PARTY_INDEX "<li><a href=\"${text}\">${text}</a></li>\n")
 endforeach()
@@ -42,7 +42,7 @@ string(APPEND ZQ_THIRD_PARTY_INDEX "</ul>
 </body>
 </html>
 ")
-file(WRITE ${CMAKE_BINARY_DIR}/site/THIRD-PARTY/index.html "${ZQ_THIRD_PARTY_INDEX}")
+file(WRITE ${CMAKE_BINARY_DIR}/site-files/THIRD-PARTY/index.html "${ZQ_THIRD_PARTY_INDEX}")
 
 add_test(NAME web_licences
          COMMAND ${CMAKE_SOURCE_DIR}/scripts/check-licences ${CMAKE_BINARY_DIR}/site
