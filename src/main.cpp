@@ -81,15 +81,19 @@ void FinishRun(int result) {
     }
 }
 
+// A replay's text for --play or --verify; says on one line why when it cannot be read.
+base::Result<std::string> ReadReplayText(const std::string& path) {
+    base::Result<std::string> text = plat::ReadWholePlainFile(path, plat::MaxReplayFileBytes);
+    if (!text) {
+        std::fprintf(stderr, "zq: the replay %s %s\n", Shown(path).c_str(), text.error().c_str());
+    }
+    return text;
+}
+
 // --verify: the run judged as the score board judges it, in this process of its own.
 int VerifyReplayFile() {
-    const base::Result<std::string> text =
-        plat::ReadWholePlainFile(options.verifyPath, plat::MaxReplayFileBytes);
-    if (!text) {
-        std::fprintf(stderr, "zq: the replay %s %s\n", Shown(options.verifyPath).c_str(),
-                     text.error().c_str());
-        return ExitBadInput;
-    }
+    const base::Result<std::string> text = ReadReplayText(options.verifyPath);
+    if (!text) return ExitBadInput;
     const verify::RunVerdict verdict = verify::VerifyReplay(*text, options.dataFolder);
     std::printf("%s\n", verify::VerdictJsonLine(verdict).c_str());
     if (std::fflush(stdout) != 0) return ExitOutputFailed;
@@ -131,13 +135,8 @@ int main(int argc, char** argv) {
         options.haveSeed ? options.seed : static_cast<uint32_t>(plat::MillisecondClock());
     plat::Replay replay;
     if (!options.playPath.empty()) {
-        const base::Result<std::string> text =
-            plat::ReadWholePlainFile(options.playPath, plat::MaxReplayFileBytes);
-        if (!text) {
-            std::fprintf(stderr, "zq: the replay %s %s\n", Shown(options.playPath).c_str(),
-                         text.error().c_str());
-            return ExitBadInput;
-        }
+        const base::Result<std::string> text = ReadReplayText(options.playPath);
+        if (!text) return ExitBadInput;
         if (!plat::ParseReplay(*text, &replay, &error)) {
             std::fprintf(stderr, "zq: %s: %s\n", Shown(options.playPath).c_str(), error.c_str());
             return ExitBadInput;

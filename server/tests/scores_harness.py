@@ -30,6 +30,17 @@ def data_option():
     return ["--data", GAME_DATA] if GAME_DATA else []
 
 
+
+def stop_process(proc):
+    """Asks a process to end, and kills it when it has not within 20 s."""
+    if proc.poll() is None:
+        proc.terminate()
+        try:
+            proc.wait(timeout=20)
+        except subprocess.TimeoutExpired:
+            os.kill(proc.pid, 9)
+            proc.wait()
+
 class Answer:
     def __init__(self, status, body, headers):
         self.status, self.body, self.headers = status, body, headers
@@ -84,13 +95,8 @@ class Server:
             self.proc.wait()
 
     def stop(self):
-        if self.proc and self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                os.kill(self.proc.pid, 9)
-                self.proc.wait()
+        if self.proc:
+            stop_process(self.proc)
 
     def submit(self, replay, name="tester"):
         return request(self.base, "POST", "/api/runs?name=" + urllib.parse.quote(name), replay)
@@ -126,13 +132,7 @@ class Worker:
         STARTED.append(self)
 
     def stop(self):
-        if self.proc.poll() is None:
-            self.proc.terminate()
-            try:
-                self.proc.wait(timeout=20)
-            except subprocess.TimeoutExpired:
-                os.kill(self.proc.pid, 9)
-                self.proc.wait()
+        stop_process(self.proc)
 
 
 class Postgres:
