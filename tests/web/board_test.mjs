@@ -79,7 +79,8 @@ async function startServer() {
     } catch { /* not listening yet */ }
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
-  throw new Error('zq-scores serve did not answer: ' + fs.readFileSync(path.join(work, 'serve.log')));
+  const said = fs.readFileSync(path.join(work, 'serve.log'), 'utf8');
+  throw new Error('zq-scores serve did not answer: ' + said);
 }
 
 // Asks the server to end (it finishes the verification in hand), and kills it after 20 s.
@@ -170,7 +171,8 @@ async function readBoard(page) {
       return {
         cells: cells.map((td) => td.textContent),
         nameText: cells[1].firstChild ? cells[1].firstChild.nodeValue : '',
-        nameElements: [...cells[1].children].map((e) => e.tagName.toLowerCase() + '.' + e.className),
+        nameElements: [...cells[1].children].map(
+          (e) => e.tagName.toLowerCase() + '.' + e.className),
         href: link ? link.getAttribute('href') : null,
       };
     });
@@ -211,7 +213,10 @@ test('the board shows the verified runs best first, every name as text', async (
   const page = await context.newPage();
   const dialogs = [];
   const errors = [];
-  page.on('dialog', (dialog) => { dialogs.push(dialog.message()); dialog.dismiss().catch(() => {}); });
+  page.on('dialog', (dialog) => {
+    dialogs.push(dialog.message());
+    dialog.dismiss().catch(() => {});
+  });
   page.on('pageerror', (error) => errors.push(String(error)));
   page.on('console', (message) => { if (message.type() === 'error') errors.push(message.text()); });
   await page.goto(origin + '/');
