@@ -80,7 +80,8 @@ async function startServer() {
     await new Promise((resolve) => setTimeout(resolve, 50));
   }
   const said = fs.readFileSync(path.join(work, 'serve.log'), 'utf8');
-  throw new Error('zq-scores serve did not answer: ' + said);
+  const how = serverProcess.exitCode !== null ? 'ended at start' : 'did not answer';
+  throw new Error(`zq-scores serve ${how}: ${said}`);
 }
 
 // Asks the server to end (it finishes the verification in hand), and kills it after 20 s.
