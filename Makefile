@@ -31,10 +31,13 @@ package: build
 	cd $(BUILD) && cpack -G DEB
 
 # The score server on the embedded store, with the game's page under /play/ when make web built it.
+# Only what serving needs is built: the server and the game's data, not the tests or the game.
 SCORES_LISTEN ?= 127.0.0.1:8615
-run-scores: build
-	@site=""; [ -f $(WEB_BUILD)/site/index.html ] && site="--site $(CURDIR)/$(WEB_BUILD)/site"; \
-	    exec $(BUILD)/server/zq-scores serve --listen $(SCORES_LISTEN) --data $(BUILD)/game \
+run-scores: configure
+	cmake --build $(BUILD) -j $(JOBS) --target zq-scores
+	@site=""; if [ -f $(WEB_BUILD)/site/index.html ]; then site="--site $(CURDIR)/$(WEB_BUILD)/site"; \
+	    else echo "run-scores: no game page under /play/ yet (make web builds it)"; fi; \
+	    exec $(BUILD)/server/zq-scores serve --listen $(SCORES_LISTEN) --data $(CURDIR)/$(BUILD)/game \
 	        --store sqlite:$(CURDIR)/$(BUILD)/scores.db $$site
 
 # The game runs from its folder, which holds the assets and its data.dat.
