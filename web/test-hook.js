@@ -8,9 +8,10 @@
 
 var ZqTestHook = (function() {
   // The passes of one display frame run back to back, before the browser may draw or answer
-  // anything: in the page a pass costs well under 0.2 ms on a slow machine (the node program,
-  // which runs the same WebAssembly, measured there), so 64 of them keep a display frame within
-  // about 13 ms, inside a 60 Hz frame's 16.7 ms. A larger speed is taken as this.
+  // anything. A pass of play costs about 0.09 ms of processor time (the node program, the same
+  // WebAssembly, plays stage-01's 2028 passes in 0.17 s on a loaded build machine), so 64 of them
+  // take about 6 ms: a third of a 60 Hz frame, with room for a machine twice as slow. A larger
+  // speed is taken as this; an unbounded one (10^8) would hold the tab for hours.
   var MostPassesPerFrame = 64;
   // The shortest wait for a stalled archive a test may ask for, and the longest: a day.
   var ArchiveTimeoutRange = [100, 86400000];

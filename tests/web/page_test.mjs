@@ -531,7 +531,8 @@ test('the test hook caps its speed, refuses a bad one, and shows the program ref
     ['speed=-3', /test hook\u2019s speed=-3 is not a whole number/],
     ['speed=0', /test hook\u2019s speed=0 is not a whole number/],
     ['speed=2.5', /test hook\u2019s speed=2\.5 is not a whole number/],
-    ['archive-timeout=soon', /test hook\u2019s archive-timeout=soon is not a number of milliseconds/],
+    ['archive-timeout=soon',
+     /test hook\u2019s archive-timeout=soon is not a number of milliseconds/],
   ]) {
     await page.goto(`${origin}/?test-seed=1&${query}`);
     await waitForState(page, 'failed', 10000);
