@@ -70,7 +70,7 @@ mergeInto(LibraryManager.library, {
     ZqAudio.sounds.push(sound);
     // The site may name its files by their contents (Module.zqLocate maps a path to its name).
     var located = Module['zqLocate'] ? Module['zqLocate'](sound.url) : sound.url;
-    ZqFetch.bytes(located, Module['zqSoundQuietMs'] || 60000, null).then(function(bytes) {
+    ZqFetch.bytes(located, Module['zqSoundQuietMs'], null).then(function(bytes) {
       sound.bytes = bytes;
       ZqAudio.decode(sound);
     }).catch(function(e) {

@@ -8,7 +8,11 @@
 //   A time-out rejects with an error whose `timedOut` is true.
 mergeInto(LibraryManager.library, {
   $ZqFetch: {
+    // For a request the page gives no time for (the page's own are in web/loading.js).
+    DefaultQuietMs: 30000,
+
     bytes: function(url, quietMs, onProgress) {
+      quietMs = quietMs || ZqFetch.DefaultQuietMs;
       var controller = new AbortController();
       var timedOut = false;
       var timer = null;

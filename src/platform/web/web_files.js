@@ -54,7 +54,7 @@ mergeInto(LibraryManager.library, {
       var progress = function(received, length) {
         if (Module['zqFileProgress']) Module['zqFileProgress'](entry.path, received, length);
       };
-      return ZqFetch.bytes(entry.url, entry.quietMs || 30000, progress).then(function(bytes) {
+      return ZqFetch.bytes(entry.url, entry.quietMs, progress).then(function(bytes) {
         FS.writeFile(ZqFiles.folder + '/' + entry.path, new Uint8Array(bytes));
       }).catch(function(e) {
         var why = e && e.message ? e.message : String(e);
