@@ -61,4 +61,13 @@ foreach(run ${ZQ_RECORDED_RUNS})
     set_tests_properties(web_determinism_${name} PROPERTIES TIMEOUT 900 LABELS web)
 endforeach()
 
+# The surroundings a hostile player or a careless set-up could give the program, the cases that
+# concern the node program too: the native build's test program runs them with this zq.js.
+get_filename_component(ZQ_NATIVE_BUILD_DIR ${ZQ_NATIVE_GAME_DIR} DIRECTORY)
+add_test(NAME web_node_surroundings
+         COMMAND ${ZQ_NATIVE_BUILD_DIR}/tests/zq_tests
+                 --gtest_filter=Surroundings.EachCaseOfTheNodeProgramEndsInTimeWithAnHonestAnswer)
+set_tests_properties(web_node_surroundings PROPERTIES TIMEOUT 900 LABELS web
+                     ENVIRONMENT "ZQ_NODE_PROGRAM=$<TARGET_FILE:zq_node>")
+
 include(cmake/web-licences.cmake)

@@ -6,7 +6,8 @@
 // so the canvas after pass N equals the desktop's `--headless --seed S --frames N --screenshot`.
 // With it: frames=N ends the run after N passes, stage=K starts new games at stage K,
 // replay=URL plays the replay at URL (with the seed it holds), speed=P runs P passes per
-// display frame. window.zqPage holds what a test reads (the last pad bits sampled among them).
+// display frame (test-hook.js reads and checks them). window.zqPage holds what a test reads (the
+// last pad bits sampled among them).
 'use strict';
 
 (function() {
@@ -35,6 +36,7 @@
   var bar = element('bar');
   var status = element('status');
   var again = element('again');
+  var retry = element('retry');
   var update = element('update');
   var fullscreen = element('fullscreen');
   var settings = element('settings');
@@ -50,6 +52,8 @@
     savesStored: 0,
     messages: [],       // what the program wrote to its error stream
     missing: [],        // files the site did not have
+    stalled: [],        // files whose server went quiet (each time it did)
+    passesPerFrame: 1,  // under the test hook's virtual clock
     pad: 0,             // the pad bits of the game's last input sample
     layout: 'keys',     // keys, portrait or landscape (the last two with the touch controls)
     update: 'none',     // none, ready (offered), pending (taken when this run ends), taking
@@ -292,21 +296,6 @@
   // The site's name for one of its files (named by a hash of its contents in a built site).
   function located(path) { return siteFiles[path] || path; }
 
-  function programArguments(fetchFiles) {
-    var args = [];
-    if (!query.has('test-seed')) return args;
-    if (query.has('replay')) {
-      // The replay holds its own seed.
-      fetchFiles.push({url: query.get('replay'), path: ReplayPath});
-      args.push('--play', ReplayPath);
-    } else {
-      args.push('--seed', query.get('test-seed'));
-    }
-    if (query.has('frames')) args.push('--frames', query.get('frames'));
-    if (query.has('stage')) args.push('--stage', query.get('stage'));
-    return args;
-  }
-
   function ended() {
     page.state = 'ended';
     document.body.classList.add('ended');
@@ -328,18 +317,34 @@
     again.hidden = false;
   }
 
-  function startProgram() {
+  // The files the program needs before it starts, the program's arguments, and what the page
+  // itself does differently for the test hook; a bad value in the hook stops the run here.
+  function runPlan() {
     var fetchFiles = Archives.map(function(name) { return {url: located(name), path: name}; });
-    var args = programArguments(fetchFiles);
+    var hook = ZqTestHook.read(query, ReplayPath, fetchFiles);
+    var quietMs = hook.archiveTimeoutMs || ZqLoading.ArchiveQuietMs;
+    fetchFiles.forEach(function(file) { file.quietMs = quietMs; });
+    page.passesPerFrame = hook.passesPerFrame;
+    return {fetchFiles: fetchFiles, hook: hook};
+  }
+
+  function startProgram() {
+    var plan = runPlan();
+    if (plan.hook.problem) {
+      failed('the test hook\u2019s ' + plan.hook.problem);
+      return;
+    }
+    var loading = ZqLoading.start(Archives, say, retry);
     window.Module = {
       canvas: canvas,
-      arguments: args,
+      arguments: plan.hook.arguments,
       locateFile: function(path) { return located(path); },
       zqLocate: located,
-      zqFetchFiles: fetchFiles,
+      zqFetchFiles: plan.fetchFiles,
       zqKeptFiles: ['data.dat'],
-      zqVirtualClock: query.has('test-seed'),
-      zqPassesPerFrame: Math.max(1, parseInt(query.get('speed') || '1', 10) || 1),
+      zqSoundQuietMs: ZqLoading.SoundQuietMs,
+      zqVirtualClock: plan.hook.used,
+      zqPassesPerFrame: plan.hook.passesPerFrame,
       print: function(text) { console.log(text); },
       printErr: function(text) {
         page.messages.push(text);
@@ -349,6 +354,14 @@
         page.missing.push(path);
         // The game runs on without it, as on the desktop; the player learns why a part is blank.
         say('Not on the server: ' + path + ' (' + why + ')');
+      },
+      zqFileProgress: function(path, received, length) {
+        // A file already reported missing keeps its line.
+        if (!page.missing.length) loading.progress(path, received, length);
+      },
+      zqFileStalled: function(path, why, again) {
+        page.stalled.push(path);
+        loading.stall(path, why, again);
       },
       zqFileStored: function() { page.savesStored += 1; },
       zqFramePresented: function() {

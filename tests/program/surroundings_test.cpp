@@ -2,7 +2,9 @@
 // pipes where files should be, huge or odd controller mappings, no usable folder of the player's
 // own, folders that only look like the data, damaged archives, links to private files, and
 // replays over their ceiling. Each case runs under a time limit, so a game that would hang fails
-// by name instead of stalling the run.
+// by name instead of stalling the run. The cases that concern the node program too (the game
+// built for WebAssembly, which finds its files in the folder it is started in and has no window)
+// run there as well when ZQ_NODE_PROGRAM names its zq.js; the web build's tests name it.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -14,6 +16,7 @@
 #include <functional>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
 #include "support/game_run.h"
 
@@ -37,6 +40,25 @@ const char* const AssetNames[] = {"grp_t", "se_t", "map_t", "adt_t"};
 std::string Binary() {
     const char* other = std::getenv("ZQ_TEST_BINARY");
     return other != nullptr && *other != '\0' ? other : ZQ_BINARY;
+}
+
+// Where a case applies: the node program has no window, no per-user folder and no installed
+// layout, so the cases about those are the desktop's alone.
+enum class Where { DesktopOnly, DesktopAndNode };
+enum class Place { Desktop, Node };
+
+// The node program's zq.js, or "" when none is named.
+std::string NodeProgram() {
+    const char* named = std::getenv("ZQ_NODE_PROGRAM");
+    return named != nullptr ? named : "";
+}
+
+// A script in the test's folder that starts the node program as the game's binary is started.
+std::string NodeLauncher(const GameFolder& folder) {
+    const fs::path launcher = fs::path(folder.path()) / ".zq-node";
+    std::ofstream(launcher) << "#!/bin/sh\nexec node '" << NodeProgram() << "' \"$@\"\n";
+    fs::permissions(launcher, fs::perms::owner_all);
+    return launcher.string();
 }
 
 // The game installed under `root` as `make install` lays it out: bin/zq and share/zq/*.dat.
@@ -113,12 +135,14 @@ int LineCount(const std::string& text) {
 struct Surroundings {
     GameFolder folder;  // the working folder
     std::string program = Binary();
+    std::string arguments;  // as the program is started, once the case is set up
     std::string environment = "SDL_AUDIODRIVER=dummy XDG_DATA_HOME=\"$PWD/xdg\"";
     std::string Path(const std::string& name) const { return folder.path() + "/" + name; }
 };
 
 struct Case {
     const char* name;
+    Where where;
     std::function<void(Surroundings&)> setUp;
     std::string arguments;
     std::function<void(const Surroundings&, const GameRun&)> check;
@@ -131,15 +155,22 @@ const std::string WindowEnvironment = " SDL_VIDEODRIVER=dummy";
 // A run that stores a setting, so it writes data.dat.
 const std::string Saving = "--headless --frames 2 --show-fps --dump-state -";
 
-TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
-    const Case cases[] = {
-        {"data.dat is a named pipe", [](Surroundings& s) { MakeFifo(s.Path("data.dat")); }, Saving,
+// How a run whose data cannot be read ends: a window cannot open without it, while a headless
+// run goes on without (a program with no window runs the windowed cases headless).
+int ExitWithoutData(const Surroundings& s) {
+    return s.arguments == Windowed ? 1 : 0;
+}
+
+std::vector<Case> Cases() {
+    std::vector<Case> cases = {
+        {"data.dat is a named pipe", Where::DesktopAndNode,
+         [](Surroundings& s) { MakeFifo(s.Path("data.dat")); }, Saving,
          [](const Surroundings& s, const GameRun& run) {
              EXPECT_EQ(run.exitCode, 0);
              EXPECT_TRUE(Contains(run.err, "data.dat cannot be read")) << run.err;
              EXPECT_TRUE(fs::is_fifo(s.Path("data.dat")));
          }},
-        {"an archive is a named pipe",
+        {"an archive is a named pipe", Where::DesktopAndNode,
          [](Surroundings& s) {
              MakeFifo(s.Path("grp_t.dat"));
              s.program = LoneCopy(s.folder);
@@ -149,7 +180,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_EQ(run.exitCode, 0);
              EXPECT_TRUE(Contains(run.err, "grp_t.dat: is not a regular file")) << run.err;
          }},
-        {"the stages' archive is a named pipe",
+        {"the stages' archive is a named pipe", Where::DesktopAndNode,
          [](Surroundings& s) {
              MakeFifo(s.Path("map_t.dat"));
              s.program = LoneCopy(s.folder);
@@ -159,7 +190,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_EQ(run.exitCode, 0);
              EXPECT_TRUE(Contains(run.err, "map_t.dat: is not a regular file")) << run.err;
          }},
-        {"gamecontrollerdb.txt is a named pipe",
+        {"gamecontrollerdb.txt is a named pipe", Where::DesktopOnly,
          [](Surroundings& s) {
              MakeFifo(s.Path("xdg/zq/gamecontrollerdb.txt"));
              s.environment += WindowEnvironment;
@@ -170,7 +201,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_TRUE(Contains(run.err, "gamecontrollerdb.txt is not a regular file"))
                  << run.err;
          }},
-        {"gamecontrollerdb.txt of 200,000 lines",
+        {"gamecontrollerdb.txt of 200,000 lines", Where::DesktopOnly,
          [](Surroundings& s) {
              fs::create_directories(s.Path("xdg/zq"));
              s.folder.WriteFile("xdg/zq/gamecontrollerdb.txt", MappingLines(200000));
@@ -182,7 +213,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_TRUE(Contains(run.err, "gamecontrollerdb.txt is larger than the 1 MiB allowed"))
                  << run.err;
          }},
-        {"gamecontrollerdb.txt of 9,000 lines, under its size ceiling",
+        {"gamecontrollerdb.txt of 9,000 lines, under its size ceiling", Where::DesktopOnly,
          [](Surroundings& s) {
              fs::create_directories(s.Path("xdg/zq"));
              s.folder.WriteFile("xdg/zq/gamecontrollerdb.txt", MappingLines(9000));
@@ -194,7 +225,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_TRUE(Contains(run.err, "gamecontrollerdb.txt has more than 2000 lines"))
                  << run.err;
          }},
-        {"an installed game with no HOME and no XDG_DATA_HOME",
+        {"an installed game with no HOME and no XDG_DATA_HOME", Where::DesktopOnly,
          [](Surroundings& s) {
              s.program = InstallInto(s.Path("inst"));
              s.folder.RemoveAssets();
@@ -207,7 +238,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_TRUE(Contains(run.err, "playing without saving")) << run.err;
              EXPECT_EQ(Dump(run)["saveDataFile"], "");
          }},
-        {"an installed game whose XDG_DATA_HOME is a file",
+        {"an installed game whose XDG_DATA_HOME is a file", Where::DesktopOnly,
          [](Surroundings& s) {
              s.program = InstallInto(s.Path("inst"));
              s.folder.RemoveAssets();
@@ -220,7 +251,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_FALSE(fs::exists(s.Path("inst/share/zq/data.dat")));
              EXPECT_TRUE(Contains(run.err, "playing without saving")) << run.err;
          }},
-        {"an installed game whose XDG_DATA_HOME is longer than a path may be",
+        {"an installed game whose XDG_DATA_HOME is longer than a path may be", Where::DesktopOnly,
          [](Surroundings& s) {
              s.program = InstallInto(s.Path("inst"));
              s.folder.RemoveAssets();
@@ -233,7 +264,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_FALSE(fs::exists(s.Path("inst/share/zq/data.dat")));
              EXPECT_TRUE(Contains(run.err, "playing without saving")) << run.err;
          }},
-        {"a relative XDG_DATA_HOME",
+        {"a relative XDG_DATA_HOME", Where::DesktopOnly,
          [](Surroundings& s) {
              s.program = InstallInto(s.Path("inst"));
              s.folder.RemoveAssets();
@@ -245,7 +276,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_FALSE(fs::exists(s.Path("relative")));
              EXPECT_FALSE(fs::exists(s.Path("inst/share/zq/data.dat")));
          }},
-        {"an installed game started from a folder holding an empty se_t",
+        {"an installed game started from a folder holding an empty se_t", Where::DesktopOnly,
          [](Surroundings& s) {
              s.program = InstallInto(s.Path("inst"));
              s.folder.RemoveAssets();
@@ -258,7 +289,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_FALSE(fs::exists(s.Path("data.dat")));
              EXPECT_FALSE(fs::exists(s.Path("se_t/data.dat")));
          }},
-        {"a folder of lookalikes names each reason",
+        {"a folder of lookalikes names each reason", Where::DesktopOnly,
          [](Surroundings& s) {
              s.program = InstallInto(s.Path("inst"));
              fs::remove(s.Path("inst/share/zq/adt_t.dat"));
@@ -275,7 +306,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
                  << run.err;
              EXPECT_TRUE(Contains(run.err, "no adt_t)")) << run.err;
          }},
-        {"a whole archive of zero bytes",
+        {"a whole archive of zero bytes", Where::DesktopAndNode,
          [](Surroundings& s) {
              UseArchivesOnly(s.folder);
              s.program = LoneCopy(s.folder);
@@ -283,12 +314,12 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings&, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, 1);
+         [](const Surroundings& s, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, ExitWithoutData(s));
              EXPECT_TRUE(Contains(run.err, "grp_t.dat: not an archive, or not under this key"))
                  << run.err;
          }},
-        {"a whole archive cut to half its length",
+        {"a whole archive cut to half its length", Where::DesktopAndNode,
          [](Surroundings& s) {
              UseArchivesOnly(s.folder);
              s.program = LoneCopy(s.folder);
@@ -296,12 +327,12 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings&, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, 1);
+         [](const Surroundings& s, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, ExitWithoutData(s));
              EXPECT_TRUE(Contains(run.err, "map_t.dat: archive table block outside the file"))
                  << run.err;
          }},
-        {"a whole archive of random bytes",
+        {"a whole archive of random bytes", Where::DesktopAndNode,
          [](Surroundings& s) {
              UseArchivesOnly(s.folder);
              s.program = LoneCopy(s.folder);
@@ -313,11 +344,11 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings&, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, 1);
+         [](const Surroundings& s, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, ExitWithoutData(s));
              EXPECT_TRUE(Contains(run.err, "adt_t.dat: not an archive")) << run.err;
          }},
-        {"an archive that is a folder",
+        {"an archive that is a folder", Where::DesktopAndNode,
          [](Surroundings& s) {
              UseArchivesOnly(s.folder);
              s.program = LoneCopy(s.folder);
@@ -326,11 +357,11 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings&, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, 1);
+         [](const Surroundings& s, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, ExitWithoutData(s));
              EXPECT_TRUE(Contains(run.err, "grp_t.dat: is a folder, not a file")) << run.err;
          }},
-        {"data.dat is a link to a private file of the player's",
+        {"data.dat is a link to a private file of the player's", Where::DesktopAndNode,
          [](Surroundings& s) {
              s.folder.WriteFile("private", std::string(20, '\0'));
              fs::permissions(s.Path("private"), fs::perms::owner_read | fs::perms::owner_write);
@@ -345,7 +376,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              // The fifth field, the frame-rate display, now set.
              EXPECT_EQ(s.folder.ReadFile("private")[16], 1);
          }},
-        {"data.dat is a link to someone else's file",
+        {"data.dat is a link to someone else's file", Where::DesktopAndNode,
          [](Surroundings& s) {
              s.folder.WriteFile("theirs", std::string(20, '\0'));
              if (geteuid() == 0) {
@@ -361,7 +392,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_EQ(s.folder.ReadFile("theirs"), std::string(20, '\0'));
              EXPECT_TRUE(fs::is_symlink(s.Path("data.dat")));
          }},
-        {"gamecontrollerdb.txt is a folder",
+        {"gamecontrollerdb.txt is a folder", Where::DesktopOnly,
          [](Surroundings& s) {
              fs::create_directories(s.Path("xdg/zq/gamecontrollerdb.txt"));
              s.environment += WindowEnvironment;
@@ -372,7 +403,7 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_TRUE(Contains(run.err, "gamecontrollerdb.txt is a folder, not a file"))
                  << run.err;
          }},
-        {"a replay over its ceiling",
+        {"a replay over its ceiling", Where::DesktopAndNode,
          [](Surroundings& s) {
              s.folder.WriteFile("huge.txt", "zq-replay 1\n");
              fs::resize_file(s.Path("huge.txt"), (uintmax_t{64} << 20) + 1);
@@ -383,20 +414,40 @@ TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
              EXPECT_EQ(run.err, "zq: the replay huge.txt is larger than the 64 MiB allowed\n");
          }},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
+    return cases;
+}
+
+// Runs every case that applies at `place`, each in a fresh folder under the time limit.
+void RunCases(Place place) {
+    for (const Case& c : Cases()) {
+        if (place == Place::Node && c.where != Where::DesktopAndNode) continue;
+        SCOPED_TRACE(std::string(c.name) + (place == Place::Node ? " (node)" : ""));
         Surroundings s;
         c.setUp(s);
         if (testing::Test::HasFatalFailure()) continue;
+        s.arguments = c.arguments;
+        if (place == Place::Node) {
+            s.program = NodeLauncher(s.folder);
+            if (s.arguments == Windowed) s.arguments = Headless;
+        }
         const std::string limited =
             "timeout -k 5 " + std::to_string(TimeLimitSeconds) + " env " + s.environment;
-        const GameRun run = s.folder.Run(c.arguments, limited, s.program);
+        const GameRun run = s.folder.Run(s.arguments, limited, s.program);
         if (run.exitCode == TimedOut) {
             ADD_FAILURE() << "hung: still running after " << TimeLimitSeconds << " s";
             continue;
         }
         c.check(s, run);
     }
+}
+
+TEST(Surroundings, EachCaseEndsInTimeWithAnHonestAnswer) {
+    RunCases(Place::Desktop);
+}
+
+TEST(Surroundings, EachCaseOfTheNodeProgramEndsInTimeWithAnHonestAnswer) {
+    if (NodeProgram().empty()) GTEST_SKIP() << "ZQ_NODE_PROGRAM names no node program";
+    RunCases(Place::Node);
 }
 
 }  // namespace

@@ -78,6 +78,25 @@ let hidden = new Set();
 const ownName = (pathname) => pathname.replace(/\.[0-9a-f]{12}(\.[^./]+)$/, '$1');
 // The site being served: the update case serves a second version.
 let siteRoot = siteDir;
+// Site files whose request the server holds open, by their own names: 'silent' sends nothing,
+// 'half' the headers (with the length) and half the bytes, 'half-unsized' the same without the
+// length. The held responses, which releaseHeld() ends.
+let stalled = new Map();
+const held = new Set();
+
+function hold(response, how, bytes, headers) {
+  held.add(response);
+  response.on('close', () => held.delete(response));
+  if (how === 'silent') return;
+  if (how === 'half-unsized') delete headers['Content-Length'];
+  response.writeHead(200, headers);
+  response.write(bytes.subarray(0, Math.floor(bytes.length / 2)));
+}
+
+function releaseHeld() {
+  for (const response of held) response.destroy();
+  held.clear();
+}
 
 function serve(request, response) {
   const url = new URL(request.url, 'http://127.0.0.1');
@@ -97,8 +116,14 @@ function serve(request, response) {
       response.end();
       return;
     }
-    response.writeHead(200, {'Content-Type': Types[path.extname(file)] || 'application/octet-stream',
-                             'Cache-Control': 'no-store'});
+    const headers = {'Content-Type': Types[path.extname(file)] || 'application/octet-stream',
+                     'Content-Length': bytes.length, 'Cache-Control': 'no-store'};
+    const stall = stalled.get(ownName(url.pathname));
+    if (stall) {
+      hold(response, stall, bytes, headers);
+      return;
+    }
+    response.writeHead(200, headers);
     response.end(bytes);
   });
 }
@@ -121,6 +146,7 @@ before(async () => {
 });
 
 after(async () => {
+  releaseHeld();
   if (browser) await browser.close().catch(() => {});
   if (browserServer) await browserServer.close().catch(() => {});
   if (browserPid) {
@@ -442,6 +468,91 @@ test('missing files on the server: the game runs without them, and a missing sta
   await shoot(page, 'missing-stage');
   await context.close();
   hidden = new Set();
+});
+
+test('a stalled archive: the page names it within its time-out, shows what has come, and "Try again" asks afresh', async () => {
+  // The test hook shortens the 30 s wait to 2 s: the same path through the page, and the three
+  // cases do not add a minute and a half to every run of the suite.
+  const WaitMs = 2000;
+  const title = reference(nativeFolder('stall'), 'stall', ['--seed', '1', '--frames', '60']);
+  const size = (name) => fs.statSync(path.join(nativeGameDir, name)).size;
+  const kilobytes = (bytes) => Math.round(bytes / 1024) + ' KB';
+  const received = size('adt_t.dat') + size('map_t.dat') + Math.floor(size('grp_t.dat') / 2);
+  const total = size('adt_t.dat') + size('map_t.dat') + size('grp_t.dat');
+  for (const [how, progress] of [
+    ['silent', null],
+    ['half', `Loading\u2026 ${kilobytes(received)} of ${kilobytes(total)}`],
+    ['half-unsized', `Loading\u2026 ${kilobytes(received)}`],
+  ]) {
+    stalled = new Map([['/grp_t.dat', how]]);
+    const {context, page, errors} = await openPage();
+    await page.goto(`${origin}/?test-seed=1&frames=60&archive-timeout=${WaitMs}`);
+    const started = await page.evaluate(() => performance.now());
+    if (progress) {
+      await page.waitForFunction((line) => document.getElementById('status').textContent === line,
+                                 progress, {timeout: WaitMs});
+      await shoot(page, 'loading-' + how);
+    }
+    await page.waitForSelector('#retry', {state: 'visible', timeout: WaitMs * 5});
+    const waited = (await page.evaluate(() => performance.now())) - started;
+    // Measured from the page's load, a little after the request began: not given up at once.
+    assert.ok(waited >= WaitMs / 2, `${how}: gave up after ${Math.round(waited)} ms`);
+    assert.equal(await page.textContent('#status'),
+                 'Did not arrive: grp_t.dat (no answer from the server for 2 s)', how);
+    assert.equal(await page.evaluate(() => zqPage.state), 'loading', how);
+    await shoot(page, 'stalled-' + how);
+    // The server answers again: the retry fetches the archive and the run is the usual one.
+    stalled = new Map();
+    releaseHeld();
+    await page.click('#retry');
+    await waitForState(page, 'ended');
+    assert.equal(await canvasDifference(page, title), 0, how);
+    assert.deepEqual(await page.evaluate(() => zqPage.stalled), ['grp_t.dat'], how);
+    assert.deepEqual(errors, [], how);
+    await context.close();
+  }
+});
+
+test('the test hook caps its speed, refuses a bad one, and shows the program refusing a bad option as the run\'s end', async () => {
+  // speed=10^8 is taken as the cap: frames keep coming and the page keeps answering.
+  const {context, page, errors} = await openPage();
+  await page.goto(`${origin}/?test-seed=1&speed=100000000`);
+  await waitForState(page, 'running');
+  const first = await page.evaluate(() => zqPage.framesPresented);
+  await page.waitForFunction((first) => zqPage.framesPresented >= first + 30, first,
+                             {timeout: 10000});
+  const answer = await Promise.race([
+    page.evaluate(() => zqPage.passesPerFrame),
+    new Promise((resolve) => setTimeout(() => resolve('no answer in 2 s'), 2000)),
+  ]);
+  assert.equal(answer, 64);
+  assert.deepEqual(errors, []);
+  // The page's own values: refused with a message, the program never started.
+  for (const [query, message] of [
+    ['speed=fast', /test hook\u2019s speed=fast is not a whole number/],
+    ['speed=-3', /test hook\u2019s speed=-3 is not a whole number/],
+    ['speed=0', /test hook\u2019s speed=0 is not a whole number/],
+    ['speed=2.5', /test hook\u2019s speed=2\.5 is not a whole number/],
+    ['archive-timeout=soon',
+     /test hook\u2019s archive-timeout=soon is not a number of milliseconds/],
+  ]) {
+    await page.goto(`${origin}/?test-seed=1&${query}`);
+    await waitForState(page, 'failed', 10000);
+    assert.match(await page.textContent('#status'), message, query);
+    assert.equal(await page.evaluate(() => window.Module), undefined, query);
+  }
+  // The program's options: its one-line refusal ends the run.
+  for (const [query, message] of [
+    ['frames=ten', /^The game has ended\. zq: .*--frames/],
+    ['frames=-5', /^The game has ended\. zq: .*--frames/],
+    ['stage=100', /^The game has ended\. zq: .*--stage/],
+    ['stage=x', /^The game has ended\. zq: .*--stage/],
+  ]) {
+    await page.goto(`${origin}/?test-seed=1&${query}`);
+    await waitForState(page, 'ended', 20000);
+    assert.match(await page.textContent('#status'), message, query);
+  }
+  await context.close();
 });
 
 test('a stage clear through the hook stores data.dat, and after a reload the title shows the new high score', async () => {

@@ -2,7 +2,8 @@
 // and decoded once, by the browser, when the audio context exists. Browsers let a page make sound
 // only after a gesture, so the context is made on the first key or click; before that nothing
 // plays and nothing complains. A play of a sound that has not arrived (or never will: a missing
-// or damaged file) is silent, as a sound without a device is on the desktop.
+// or damaged file, or one whose server went quiet for Module.zqSoundQuietMs) is silent, as a
+// sound without a device is on the desktop.
 mergeInto(LibraryManager.library, {
   $ZqAudio: {
     context: null,
@@ -60,7 +61,7 @@ mergeInto(LibraryManager.library, {
     },
   },
 
-  zqAudioLoad__deps: ['$ZqAudio'],
+  zqAudioLoad__deps: ['$ZqAudio', '$ZqFetch'],
   zqAudioLoad: function(urlPointer, voices) {
     ZqAudio.listen();
     var sound = {url: UTF8ToString(urlPointer), bytes: null, buffer: null,
@@ -69,10 +70,7 @@ mergeInto(LibraryManager.library, {
     ZqAudio.sounds.push(sound);
     // The site may name its files by their contents (Module.zqLocate maps a path to its name).
     var located = Module['zqLocate'] ? Module['zqLocate'](sound.url) : sound.url;
-    fetch(located).then(function(response) {
-      if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-      return response.arrayBuffer();
-    }).then(function(bytes) {
+    ZqFetch.bytes(located, Module['zqSoundQuietMs'], null).then(function(bytes) {
       sound.bytes = bytes;
       ZqAudio.decode(sound);
     }).catch(function(e) {

@@ -4,13 +4,16 @@
 // again, each in one transaction, so a save is stored whole or not at all.
 //
 // The page configures it through Module:
-//   zqFetchFiles: [{url, path}]  fetched into the working folder; a file that cannot be fetched
-//                               is left out, as a missing file is on the desktop, and reported
-//                               to Module.zqFileMissing(path, why)
+//   zqFetchFiles: [{url, path, quietMs}]  fetched into the working folder; a file that cannot
+//                               be fetched is left out, as a missing file is on the desktop, and
+//                               reported to Module.zqFileMissing(path, why)
+//   zqFileStalled(path, why, retry)  a file whose server went quiet for its quietMs: the program
+//                               waits; retry() asks for it afresh
+//   zqFileProgress(path, received, length)  as a file's bytes arrive (length null if unknown)
 //   zqKeptFiles: ['data.dat']    kept in IndexedDB
 //   zqFileStored(path)           called when a kept file has been stored
 mergeInto(LibraryManager.library, {
-  $ZqFiles__deps: ['$FS'],
+  $ZqFiles__deps: ['$FS', '$ZqFetch'],
   $ZqFiles: {
     folder: '/zq',
     databaseName: 'zq',
@@ -48,14 +51,22 @@ mergeInto(LibraryManager.library, {
     },
 
     fetchInto: function(entry) {
-      return fetch(entry.url).then(function(response) {
-        if (!response.ok) throw new Error(response.status + ' ' + response.statusText);
-        return response.arrayBuffer();
-      }).then(function(bytes) {
+      var progress = function(received, length) {
+        if (Module['zqFileProgress']) Module['zqFileProgress'](entry.path, received, length);
+      };
+      return ZqFetch.bytes(entry.url, entry.quietMs, progress).then(function(bytes) {
         FS.writeFile(ZqFiles.folder + '/' + entry.path, new Uint8Array(bytes));
       }).catch(function(e) {
         var why = e && e.message ? e.message : String(e);
         console.warn('zq: ' + entry.url + ' could not be fetched: ' + why);
+        // A stalled file may still come: the program waits for it while the player decides.
+        if (e && e.timedOut && Module['zqFileStalled']) {
+          return new Promise(function(resolve) {
+            Module['zqFileStalled'](entry.path, why, function() {
+              resolve(ZqFiles.fetchInto(entry));
+            });
+          });
+        }
         if (Module['zqFileMissing']) Module['zqFileMissing'](entry.path, why);
       });
     },
