@@ -21,6 +21,9 @@
 #include "state/game_state.h"
 #include "verify/run_verdict.h"
 #include "verify/verdict_json.h"
+#ifdef ZQ_PAGE
+#include "page/page_runs.h"
+#endif
 
 namespace {
 
@@ -175,6 +178,9 @@ int main(int argc, char** argv) {
         control.afterPass = WriteHashLine;
     }
     control.afterRun = FinishRun;
+#ifdef ZQ_PAGE
+    PageRunsBegin(replay, seed, options.stage, &control);
+#endif
     runTime.Start();
     const int result = RunProgram(control);
     if (result == -1) return 1;

@@ -294,6 +294,7 @@
 
   function programArguments(fetchFiles) {
     var args = [];
+    if (query.has('watch')) return ZqWatch.programArguments(query.get('watch'), fetchFiles);
     if (!query.has('test-seed')) return args;
     if (query.has('replay')) {
       // The replay holds its own seed.
@@ -311,6 +312,12 @@
     page.state = 'ended';
     document.body.classList.add('ended');
     confirmBox.hidden = true;
+    if (query.has('watch')) {
+      ZqWatch.ended();
+      say('The run has been played to its end.', true);
+      return;
+    }
+    ZqRunPanel.runEnded();
     if (page.update === 'pending') {
       takeUpdate();
       return;
@@ -328,9 +335,9 @@
     again.hidden = false;
   }
 
-  function startProgram() {
+  function startProgram(extraArguments) {
     var fetchFiles = Archives.map(function(name) { return {url: located(name), path: name}; });
-    var args = programArguments(fetchFiles);
+    var args = programArguments(fetchFiles).concat(extraArguments);
     window.Module = {
       canvas: canvas,
       arguments: args,
@@ -357,6 +364,8 @@
       },
       zqPadSampled: function(pad) { page.pad = pad; },
       zqRunEnded: ended,
+      zqWatch: query.has('watch'),
+      zqRunRecorded: ZqRunPanel.runRecorded,
       onRuntimeInitialized: function() {
         page.state = 'running';
         showHint();
@@ -366,6 +375,7 @@
       // started them (bad options, a failed start-up) the run is already over.
       postRun: function() {
         if (!Module.zqLoopStarted && page.state === 'running') ended();
+        else if (query.has('watch')) ZqWatch.started(Module);
       },
       onAbort: function(what) { failed(String(what)); },
     };
@@ -385,5 +395,10 @@
   watchLayout();
   layout();
   setUpUpdates();
-  startProgram();
+  page.relayout = layout;
+  ZqWatch.attach();
+  ZqRunPanel.attach();
+  ZqRunPanel.dailyArguments(query).then(startProgram, function(error) {
+    failed('the daily challenge\u2019s seed did not come: ' + error.message);
+  });
 })();

@@ -4,11 +4,17 @@
 //   zqLoopStarted           set once the browser drives the passes
 //   zqRunEnded()            called once the run has ended and its teardown has run
 //   zqPadSampled(pad)       the pad bits of every input sample the game takes
+//   zqWatch: true           the replay given is watched: no save of its own, no recording
+//   zqRunRecorded(text)     the replay of a live run that has just ended
 mergeInto(LibraryManager.library, {
   zqPageVirtualClock: function() { return Module['zqVirtualClock'] ? 1 : 0; },
   zqPagePassesPerFrame: function() { return Module['zqPassesPerFrame'] | 0; },
   zqPageInputSampled: function(pad) {
     if (Module['zqPadSampled']) Module['zqPadSampled'](pad);
+  },
+  zqPageWatching: function() { return Module['zqWatch'] ? 1 : 0; },
+  zqPageRunRecorded: function(text) {
+    if (Module['zqRunRecorded']) Module['zqRunRecorded'](UTF8ToString(text));
   },
   zqPageLoopStarted: function() { Module['zqLoopStarted'] = true; },
   zqPageRunEnded: function() {
