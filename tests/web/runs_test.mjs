@@ -201,6 +201,14 @@ test('a run ended in the page is the game\'s own recording; sent, it is verified
   const saved = path.join(work, 'saved.zqr');
   await download.saveAs(saved);
   assert.equal(fs.readFileSync(saved, 'utf8'), recorded);
+  // A name the server would refuse never leaves the page (the field holds 24 at most).
+  await page.waitForFunction(() => zqPage.runs.server === 'yes');
+  for (const [name, said] of [['   ', /Give a name/], ['tab\there', /control characters/]]) {
+    await page.fill('#run-name', name);
+    await page.click('#run-send');
+    assert.match(await page.textContent('#run-verdict'), said);
+  }
+  assert.equal(await page.evaluate(() => zqPage.runs.sent), null);
   // Sent: the verdict is the desktop verifier's, and the page shows it with the rank.
   const verdict = await sendRun(page, 'page tester');
   const replayFile = path.join(work, 'sent.zqr');
@@ -216,10 +224,6 @@ test('a run ended in the page is the game\'s own recording; sent, it is verified
   assert.equal(await page.evaluate(() => localStorage.getItem('zq-player-name')), 'page tester');
   await shoot(page, 'run-sent');
   sent = {id: verdict.sent, replayFile};
-  // A name the server would refuse never leaves the page.
-  await page.fill('#run-name', 'x'.repeat(25));
-  await page.click('#run-send');
-  assert.match(await page.textContent('#run-verdict'), /at most 24 characters/);
   assert.deepEqual(errors, []);
   await context.close();
 });
@@ -233,7 +237,8 @@ test('the board lists the run, and watching it shows the desktop\'s picture at e
   assert.equal(await row.count(), 1);
   await shoot(page, 'board');
   // "watch" on the row plays the run at the game's own pace.
-  await row.locator('a', {hasText: 'watch'}).click();
+  await Promise.all([page.waitForURL(/\/play\/\?watch=/),
+                     row.locator('a', {hasText: 'watch'}).click()]);
   await page.waitForFunction(() => zqPage.watch && zqPage.watch.pass > 30, null, {timeout: 60000});
   const href = page.url();
   assert.equal(new URL(href).searchParams.get('watch'), `/runs/${sent.id}.zqr`);
