@@ -23,6 +23,7 @@
   var Hints = {
     keys: 'Arrows move, Z acts, Escape ends, F11 full screen.',
     touch: 'The pad moves, the round button acts (Z), Esc ends.',
+    watch: 'Watching a recorded run: the keys and the pad do not move it.',
   };
   var HomeScreenAdvice = 'For full screen, add the page to the home screen: the browser\u2019s ' +
                          'menu (Share on an iPhone), then \u201cAdd to Home Screen\u201d.';
@@ -210,7 +211,8 @@
   }
 
   function showHint() {
-    if (page.state === 'running' && !page.missing.length && page.update === 'none') say(hint);
+    if (page.state !== 'running' || page.missing.length || page.update !== 'none') return;
+    say(query.has('watch') ? Hints.watch : hint);
   }
 
   function setUpTouch() {

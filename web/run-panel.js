@@ -76,7 +76,8 @@ var ZqRunPanel = (function() {
       return answer.text().then(function(text) { return text.trim() === 'ok'; });
     }).catch(function() { return false; }).then(function(found) {
       state.server = found ? 'yes' : 'no';
-      dailyButton.hidden = !found;
+      // Watching, the page plays someone's run: the day's game starts from the board's page.
+      dailyButton.hidden = !found || new URLSearchParams(location.search).has('watch');
       sendButton.hidden = !found;
       if (window.zqPage.relayout) window.zqPage.relayout();
       return found;
