@@ -87,6 +87,17 @@ def test_rules_decide(tmp):
         check([b["id"] for b in board] == [run_id, changed_id], "board order: %s" % board)
         served = request(server.base, "GET", "/runs/%d.zqr" % run_id).body.decode()
         check(served == full, "the replay is served as submitted")
+
+        # A run's rank is its place on the board; a run off the board (hidden, or rejected) has
+        # none, and the runs below a hidden one move up.
+        rejected_id = server.submit(with_line_after_seed(full, "rules 999"), "future").json()["id"]
+        server.wait_decided([rejected_id], seconds=60)
+        check([server.run(i)["rank"] for i in (run_id, changed_id, rejected_id)] == [1, 2, None],
+              "ranks on the board")
+        subprocess.run([BINARY, "hide", str(run_id), "--store", server.store], check=True,
+                       stdout=subprocess.DEVNULL)
+        check([server.run(i)["rank"] for i in (run_id, changed_id)] == [None, 1],
+              "ranks after the best run is hidden")
     finally:
         server.stop()
 
