@@ -245,8 +245,8 @@ int main(int argc, char** argv) {
     plat::SetSoundLogging(!options.dumpStatePath.empty());
     plat::SeedRandom(seed);
     // Only a game a player plays is kept: not one played back, and not one without a window.
-    keepingRuns = options.keepRuns && options.playPath.empty() && !options.headless &&
-                  plat::RunsCanBeKept();
+    keepingRuns =
+        options.keepRuns && options.playPath.empty() && !options.headless && plat::RunsCanBeKept();
     if (!options.recordPath.empty() || keepingRuns) plat::StartRecording(seed);
     plat::SelectBackend(options.rulesOnly  ? plat::Backend::RulesOnly
                         : options.headless ? plat::Backend::Headless

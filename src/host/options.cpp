@@ -92,7 +92,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
                            std::string* error) {
     RunOptions out;
     std::string timedemoPath;
-    bool optionBesideVerify = false;  // one that would change a run, which a verdict must not
+    bool optionBesideVerify = false;   // one that would change a run, which a verdict must not
     bool optionBesideSending = false;  // one that neither sends nor names where and as whom
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
@@ -129,8 +129,9 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
         } else if (arg == "--name") {
             if (!value(&v)) return OptionsResult::Error;
             if (!IsPlayerName(v)) {
-                *error = "zq: a name for --name is 1 to 24 characters, none of them a control "
-                         "character";
+                *error =
+                    "zq: a name for --name is 1 to 24 characters, none of them a control "
+                    "character";
                 return OptionsResult::Error;
             }
             out.playerName = v;
@@ -234,8 +235,9 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
     }
     if (namesSending && out.submitPath.empty() && !out.daily) {
         if (optionBesideSending) {
-            *error = "zq: --name and --server on their own store the default; with a game they "
-                     "go only with --submit or --daily";
+            *error =
+                "zq: --name and --server on their own store the default; with a game they "
+                "go only with --submit or --daily";
             return OptionsResult::Error;
         }
         out.storeSendSettings = true;

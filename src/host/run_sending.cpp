@@ -93,8 +93,9 @@ SendOutcome SendRun(const std::string& server, const std::string& name,
     for (;;) {
         const auto asked = Ask(outside::HttpMethod::Get, runUrl, "");
         if (!asked) {
-            std::fprintf(stderr, "zq: lost the score server while waiting for run %" PRId64 ": %s\n",
-                         id, asked.error().c_str());
+            std::fprintf(stderr,
+                         "zq: lost the score server while waiting for run %" PRId64 ": %s\n", id,
+                         asked.error().c_str());
             return SendOutcome::Unreachable;
         }
         const Json run = ObjectOf(asked->body);

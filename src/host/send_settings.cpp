@@ -43,6 +43,5 @@ base::Result<SendSettings> ReadSendSettings(const std::string& path) {
 
 bool WriteSendSettings(const std::string& path, const SendSettings& settings) {
     const std::string text = FormatSendSettings(settings);
-    return plat::WritePlainFileAtomic(path.c_str(), text.data(),
-                                      static_cast<int64_t>(text.size()));
+    return plat::WritePlainFileAtomic(path.c_str(), text.data(), static_cast<int64_t>(text.size()));
 }

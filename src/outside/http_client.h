@@ -18,8 +18,7 @@ struct HttpAnswer {
 // The server's answer, whatever its status; a failure with a one-line reason when no answer came
 // (no connection, a bad address, the time ran out, an answer larger than maxBytes).
 base::Result<HttpAnswer> HttpRequest(HttpMethod method, const std::string& url,
-                                     const std::string& body, long timeoutSeconds,
-                                     size_t maxBytes);
+                                     const std::string& body, long timeoutSeconds, size_t maxBytes);
 
 // Waits between two questions to a server.
 void WaitBeforeAsking(int milliseconds);

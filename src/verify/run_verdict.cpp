@@ -85,7 +85,9 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
     if (!ProgramStart(control)) return Rejected(verdict, "the game could not start");
     // The games before the one the replay names are played but not judged: the session's start
     // and everything before that game shape it (the chance, the save).
-    auto judgedGameOver = [&] { return watch.phase == GamePhase::Ended && watch.game == replay.game; };
+    auto judgedGameOver = [&] {
+        return watch.phase == GamePhase::Ended && watch.game == replay.game;
+    };
     while (!judgedGameOver() && ProgramPass()) {
         GameWatchAfterPass(&watch);
     }

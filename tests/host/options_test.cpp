@@ -49,8 +49,7 @@ TEST(Options, AcceptsEveryOption) {
     EXPECT_TRUE(o.keepRuns);
     ASSERT_EQ(Parse({"--no-keep-runs", "--window-size", "320"}, &o, &error), OptionsResult::Run);
     EXPECT_FALSE(o.keepRuns);
-    ASSERT_EQ(Parse({"--list-runs", "--data", "/opt/zq"}, &o, &error), OptionsResult::Run)
-        << error;
+    ASSERT_EQ(Parse({"--list-runs", "--data", "/opt/zq"}, &o, &error), OptionsResult::Run) << error;
     EXPECT_TRUE(o.listRuns);
     // Sending: --name and --server on their own are stored; with --submit they are for that run.
     ASSERT_EQ(Parse({"--name", "Zoë Q", "--server", "https://scores.example"}, &o, &error),
