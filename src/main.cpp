@@ -248,8 +248,14 @@ int main(int argc, char** argv) {
     plat::SetSoundLogging(!options.dumpStatePath.empty());
     plat::SeedRandom(seed);
     // Only a game a player plays is kept: not one played back, and not one without a window.
+#ifdef ZQ_PAGE
+    // The page keeps them in its folder in memory and hands each to the player as it is kept.
+    const bool runsCanBeKept = true;
+#else
+    const bool runsCanBeKept = plat::RunsCanBeKept();
+#endif
     keepingRuns =
-        options.keepRuns && options.playPath.empty() && !options.headless && plat::RunsCanBeKept();
+        options.keepRuns && options.playPath.empty() && !options.headless && runsCanBeKept;
     if (!options.recordPath.empty() || keepingRuns) plat::StartRecording(seed);
     plat::SelectBackend(options.rulesOnly  ? plat::Backend::RulesOnly
                         : options.headless ? plat::Backend::Headless
@@ -271,7 +277,7 @@ int main(int argc, char** argv) {
     if (hashTrace.IsOpen() || keepingRuns) control.afterPass = AfterPass;
     control.afterRun = FinishRun;
 #ifdef ZQ_PAGE
-    PageRunsBegin(replay, seed, options.stage, &control);
+    PageRunsBegin(replay, seed, options.stage, keepingRuns, &control);
 #endif
     runTime.Start();
     const int result = RunProgram(control);

@@ -324,7 +324,9 @@
       takeUpdate();
       return;
     }
-    var why = page.messages.length ? ' ' + page.messages[page.messages.length - 1] : '';
+    // That a game was kept is no reason why the run ended: the panel offers the run.
+    var reasons = page.messages.filter(function(m) { return !/^zq: the run is kept in /.test(m); });
+    var why = reasons.length ? ' ' + reasons[reasons.length - 1] : '';
     say('The game has ended.' + why, true);
     again.hidden = false;
     again.focus();
@@ -368,6 +370,7 @@
       zqRunEnded: ended,
       zqWatch: query.has('watch'),
       zqRunRecorded: ZqRunPanel.runRecorded,
+      zqRunKept: function(path, text) { ZqRunPanel.runKept(text); },
       onRuntimeInitialized: function() {
         page.state = 'running';
         showHint();

@@ -19,6 +19,7 @@ var ZqRunPanel = (function() {
   var saveLink = element('run-save');
   var verdictLine = element('run-verdict');
   var dailyButton = element('daily');
+  var offered = null;  // the replay the panel offers
 
   // What a test can read: whether a score server answered, the replay kept, the last verdict.
   var state = {
@@ -26,6 +27,7 @@ var ZqRunPanel = (function() {
     replay: null,       // the replay text of the run that ended
     daily: null,        // {date, seed} when this game is the daily challenge
     sent: null,         // the server's id of the run sent
+    kept: 0,            // live games kept so far (each offered as it ends)
     verdict: null,      // the server's answer about it, once verified or rejected
   };
 
@@ -84,12 +86,10 @@ var ZqRunPanel = (function() {
     });
   }
 
-  // Where the board has the run: the server's own rank when it gives one, else its place among
-  // the board's runs of its rules.
-  function rankOf(run) {
-    if (typeof run.rank === 'number') return Promise.resolve(run.rank);
+  // The run's place among the board's runs of its rules (and of its day), or null below them.
+  function boardPlace(run, day) {
     var url = '/api/board?limit=' + BoardLimit + '&rules=' + encodeURIComponent(run.rules) +
-              (run.daily ? '&date=' + encodeURIComponent(run.daily) : '');
+              (day ? '&date=' + encodeURIComponent(day) : '');
     return getJson(url).then(function(board) {
       for (var i = 0; i < board.runs.length; ++i) {
         if (board.runs[i].id === run.id) return i + 1;
@@ -98,17 +98,23 @@ var ZqRunPanel = (function() {
     }).catch(function() { return null; });
   }
 
+  // The rank: the server's own when its answer has one, else the run's place on the board; for a
+  // daily run, its place on the day's board too.
   function showVerdict(run) {
     state.verdict = run;
     if (run.status === 'rejected') {
       tell('The board refused the run: ' + run.reason);
       return;
     }
-    rankOf(run).then(function(rank) {
-      state.verdict.shownRank = rank;
-      tell('Verified: score ' + run.score + ', stage ' + run.stage +
-           (rank ? ', rank ' + rank + (run.daily ? ' on the daily board of ' + run.daily : '') :
-                   ', below the board\u2019s ' + BoardLimit) + '.');
+    var rank = typeof run.rank === 'number' ? Promise.resolve(run.rank) : boardPlace(run, null);
+    var daily = run.daily ? boardPlace(run, run.daily) : Promise.resolve(null);
+    Promise.all([rank, daily]).then(function(places) {
+      state.verdict.shownRank = places[0];
+      state.verdict.dailyRank = places[1];
+      var text = 'Verified: score ' + run.score + ', stage ' + run.stage + ', ' +
+                 (places[0] ? 'rank ' + places[0] : 'below the board\u2019s ' + BoardLimit);
+      if (places[1]) text += '; rank ' + places[1] + ' on the daily board of ' + run.daily;
+      tell(text + '.');
     });
   }
 
@@ -165,13 +171,23 @@ var ZqRunPanel = (function() {
     saveLink.download = fileName();
   }
 
-  // When the run has ended: the panel, if the game recorded one.
+  // When a run has ended: the panel, if the game recorded one it has not offered yet.
   function runEnded() {
-    if (state.replay === null) return;
+    if (state.replay === null || state.replay === offered) return;
+    offered = state.replay;
+    state.verdict = null;
     nameField.value = nameField.value || storedName();
     sendButton.disabled = false;
     panel.hidden = false;
     tell(state.daily ? 'The daily challenge of ' + state.daily.date + '.' : '');
+  }
+
+  // A live game kept as it ended (game over, the ending, F2, or Escape in the middle of one): the
+  // panel offers it at once, while the program goes on to the title.
+  function runKept(text) {
+    state.kept += 1;
+    runRecorded(text);
+    runEnded();
   }
 
   // The program's arguments for the daily challenge (after fetching the day's seed), or none.
@@ -195,6 +211,6 @@ var ZqRunPanel = (function() {
     return probe();
   }
 
-  return {attach: attach, runRecorded: runRecorded, runEnded: runEnded,
+  return {attach: attach, runRecorded: runRecorded, runKept: runKept, runEnded: runEnded,
           dailyArguments: dailyArguments};
 })();

@@ -16,7 +16,8 @@
 extern "C" {
 // web_page.js: non-zero when the page plays the replay to be watched (Module.zqWatch).
 int zqPageWatching();
-// web_page.js: the replay of the run that has just ended, as the game recorded it.
+// web_page.js: the replay of the run that has just ended, as the game recorded it (a run played
+// back, which is not kept).
 void zqPageRunRecorded(const char* text);
 }
 
@@ -56,8 +57,10 @@ void PrepareWatchedRun() {
 
 }  // namespace
 
-void PageRunsBegin(const plat::Replay& replay, uint32_t seed, int32_t stage, RunControl* control) {
+void PageRunsBegin(const plat::Replay& replay, uint32_t seed, int32_t stage, bool runsKept,
+                   RunControl* control) {
     if (zqPageWatching() == 0) {
+        if (runsKept) return;
         plat::StartRecording(seed);
         programAfterRun = control->afterRun;
         control->afterRun = ReportRecordedRun;

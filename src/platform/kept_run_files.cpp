@@ -6,6 +6,10 @@
 #include <tuple>
 #include <utility>
 
+#ifdef __EMSCRIPTEN__
+#include <emscripten/em_asm.h>
+#endif
+
 #include "outside/run_folder.h"
 #include "platform/platform.h"
 
@@ -106,6 +110,14 @@ bool KeepRun(const std::string& runsFolder, const std::string& replayText, std::
         return false;
     }
     DropOldestRuns(runsFolder);
+#ifdef __EMSCRIPTEN__
+    // A page's folder is in memory: the page hands the run to the player (Module.zqRunKept).
+    EM_ASM(
+        {
+            if (Module['zqRunKept']) Module['zqRunKept'](UTF8ToString($0), UTF8ToString($1));
+        },
+        path->c_str(), replayText.c_str());
+#endif
     return true;
 }
 

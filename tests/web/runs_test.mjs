@@ -306,12 +306,14 @@ test('the daily button plays the day\'s seed, and its run goes to the day\'s boa
   await page.click('#daily');
   await waitForState(page, 'running');
   assert.equal(await page.evaluate(() => zqPage.runs.daily.seed), daily.seed);
-  // A short game: the title's fade-in, Z, a few steps, then Escape.
+  // A short game: the title's fade-in, Z, a few steps, then F2 back to the title. The game is kept
+  // as it ends and offered at once, while the program goes on.
   await page.waitForTimeout(2500);
   await page.keyboard.press('z');
   await page.waitForTimeout(3000);
-  await page.keyboard.press('Escape');
-  await waitForState(page, 'ended');
+  await page.keyboard.press('F2');
+  await page.waitForFunction(() => zqPage.runs.kept === 1);
+  assert.equal(await page.evaluate(() => zqPage.state), 'running');
   const runs = await sendRun(page, 'daily tester');
   assert.match(runs.replay, new RegExp(`^seed ${daily.seed}$`, 'm'));
   assert.equal(runs.verdict.status, 'verified');
@@ -319,13 +321,20 @@ test('the daily button plays the day\'s seed, and its run goes to the day\'s boa
   const board = await (await fetch(`${origin}/api/board?date=${daily.date}`)).json();
   assert.ok(board.runs.some((run) => run.id === runs.sent), 'on the day\'s board');
   await shoot(page, 'daily-sent');
+  // Escape on the title keeps no other game: the verdict stays, the run is not offered again.
+  await page.keyboard.press('Escape');
+  await waitForState(page, 'ended');
+  assert.equal(await page.evaluate(() => zqPage.runs.kept), 1);
+  assert.match(await page.textContent('#run-verdict'),
+               new RegExp(`Verified: score \\d+, stage 1, rank \\d+; rank 1 on the daily board of ${daily.date}`));
+  assert.equal(await page.isDisabled('#run-send'), true);
   assert.deepEqual(errors, []);
   await context.close();
 });
 
 test('from a static host the page offers the download and no send', async () => {
   const {context, page, errors} = await openPage();
-  await page.goto(`${staticOrigin}/?test-seed=1&frames=30`);
+  await page.goto(`${staticOrigin}/?test-seed=1&replay=test/stage-01.txt&frames=300&speed=8`);
   await waitForState(page, 'ended');
   await page.waitForFunction(() => zqPage.runs.server === 'no');
   assert.equal(await page.isVisible('#run-save'), true);

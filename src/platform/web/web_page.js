@@ -5,7 +5,8 @@
 //   zqRunEnded()            called once the run has ended and its teardown has run
 //   zqPadSampled(pad)       the pad bits of every input sample the game takes
 //   zqWatch: true           the replay given is watched: no save of its own, no recording
-//   zqRunRecorded(text)     the replay of a live run that has just ended
+//   zqRunRecorded(text)     the replay of a run played back (not kept) that has just ended
+//   zqRunKept(path, text)   a live game kept in the page's folder (platform/kept_run_files.cpp)
 mergeInto(LibraryManager.library, {
   zqPageVirtualClock: function() { return Module['zqVirtualClock'] ? 1 : 0; },
   zqPagePassesPerFrame: function() { return Module['zqPassesPerFrame'] | 0; },
