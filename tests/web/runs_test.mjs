@@ -266,6 +266,7 @@ test('the board lists the run, and watching it shows the desktop\'s picture at e
     assert.equal(await canvasDifference(page, urls[target]), 0, `pass ${target}, by a seek`);
     await page.evaluate(() => { zqPage.watch.seekMs = null; });
   }
+  await shoot(page, 'watch-seek');
   // The player's keys move nothing: the run is the replay's.
   await page.keyboard.press('Escape');
   await page.keyboard.down('ArrowLeft');
