@@ -162,9 +162,13 @@ class Front {
 
     void GetRun(const httplib::Request& req, httplib::Response& res) {
         const auto id = RunId(req.matches[1]);
-        const auto run = id ? stores_.Take()->Find(*id) : std::nullopt;
+        auto store = stores_.Take();
+        const auto run = id ? store->Find(*id) : std::nullopt;
         if (!run) return Refuse(res, 404, "no such run");
-        Answer(res, 200, RunJson(*run));
+        Json body = RunJson(*run);
+        const auto rank = store->Rank(*id);
+        body["rank"] = rank ? Json(*rank) : Json(nullptr);
+        Answer(res, 200, body);
     }
 
     void GetBoard(const httplib::Request& req, httplib::Response& res) {

@@ -154,6 +154,21 @@ std::vector<RunRecord> RunsStore::Board(int rules, int limit,
     return board;
 }
 
+std::optional<int64_t> RunsStore::Rank(int64_t id) {
+    // Counts the shown runs ordered at or before this one (itself included), so a run that is not
+    // on the board counts none.
+    const SqlRows rows = db_->Query(
+        "SELECT COUNT(*) FROM runs r JOIN runs o ON o.rules = r.rules "
+        "WHERE r.id = $1 AND r.status = 'verified' AND r.hidden = 0 "
+        "AND o.status = 'verified' AND o.hidden = 0 AND (o.score > r.score OR "
+        "(o.score = r.score AND (o.submitted_ms < r.submitted_ms OR "
+        "(o.submitted_ms = r.submitted_ms AND o.id <= r.id))))",
+        {id});
+    const int64_t place = rows.empty() ? 0 : Int(rows[0][0]);
+    if (place == 0) return std::nullopt;
+    return place;
+}
+
 std::optional<ClaimedRun> RunsStore::Claim(int64_t nowMs, int64_t leaseUntilMs,
                                            const std::string& token) {
     // PostgreSQL locks the chosen row and lets other claimants pass over it; SQLite's claimant

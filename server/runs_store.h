@@ -80,6 +80,9 @@ class RunsStore {
     std::optional<std::string> Replay(int64_t id);
     // Verified, shown runs of the given rules, best first: score, then the earlier submission.
     std::vector<RunRecord> Board(int rules, int limit, const std::optional<std::string>& day);
+    // The run's 1-based place on the all-time board of its rules, in the board's order; none
+    // while it is not on that board (queued, rejected or hidden).
+    std::optional<int64_t> Rank(int64_t id);
 
     // The oldest queued run whose lease is free or has lapsed (its worker died), leased to the
     // caller until leaseUntilMs.

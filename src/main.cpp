@@ -15,12 +15,19 @@
 #include "flow/scene.h"
 #include "host/game_files.h"
 #include "host/options.h"
+#include "host/run_sending.h"
+#include "host/send_settings.h"
+#include "platform/kept_run_files.h"
 #include "platform/line_file.h"
 #include "platform/platform.h"
 #include "platform/stopwatch.h"
 #include "state/game_state.h"
+#include "verify/kept_runs.h"
 #include "verify/run_verdict.h"
 #include "verify/verdict_json.h"
+#ifdef ZQ_PAGE
+#include "page/page_runs.h"
+#endif
 
 namespace {
 
@@ -35,6 +42,7 @@ plat::Stopwatch runTime;
 // Outlives main: in a web page the browser runs the passes after main has returned to it.
 RunControl control;
 bool outputFailed = false;
+bool keepingRuns = false;  // live games in a window, each kept in runs/
 
 // A path the player gave, as a message may show it.
 std::string Shown(const std::string& path) {
@@ -53,8 +61,14 @@ void WriteHashLine() {
                     scene, game.stage);
 }
 
+void AfterPass() {
+    if (hashTrace.IsOpen()) WriteHashLine();
+    if (keepingRuns) verify::KeepLiveRunAfterPass(SaveDataFileInUse());
+}
+
 // The game as it stood at the end of the last pass, before teardown removes the stage.
 void WriteRunOutputs() {
+    if (keepingRuns) verify::KeepLiveRunAtEnd(SaveDataFileInUse());
     if (!options.dumpStatePath.empty() && !StateDumpWrite(options.dumpStatePath)) {
         OutputFailed("state dump", options.dumpStatePath);
     }
@@ -100,6 +114,63 @@ int VerifyReplayFile() {
     return verdict.status == verify::RunVerdict::Status::Verified ? 0 : ExitRunRejected;
 }
 
+// The stored settings for sending, with what the command line gave in their place.
+base::Result<SendSettings> SendSettingsInUse(const std::string& path) {
+    base::Result<SendSettings> stored = ReadSendSettings(path);
+    if (!stored) {
+        std::fprintf(stderr, "zq: %s %s\n", Shown(path).c_str(), stored.error().c_str());
+        return stored;
+    }
+    if (!options.serverUrl.empty()) stored->server = options.serverUrl;
+    if (!options.playerName.empty()) stored->name = options.playerName;
+    return stored;
+}
+
+bool HaveServer(const SendSettings& settings) {
+    if (!settings.server.empty()) return true;
+    std::fprintf(stderr,
+                 "zq: no score server: give --server URL (on its own it is stored as the "
+                 "default)\n");
+    return false;
+}
+
+// --name / --server on their own: stored beside data.dat for later runs.
+int StoreSendSettings() {
+    LocateGameFiles(options.dataFolder);
+    const std::string path = SendSettingsPath(SaveDataFileInUse());
+    const base::Result<SendSettings> settings = SendSettingsInUse(path);
+    if (!settings) return ExitBadInput;
+    if (!WriteSendSettings(path, *settings)) {
+        OutputFailed("settings", path);
+        return ExitOutputFailed;
+    }
+    std::printf("zq: stored in %s\n", Shown(path).c_str());
+    return 0;
+}
+
+// --submit: the run sent to the score server, and its verdict.
+int SubmitRunFile() {
+    LocateGameFiles(options.dataFolder);
+    const base::Result<SendSettings> settings =
+        SendSettingsInUse(SendSettingsPath(SaveDataFileInUse()));
+    if (!settings || !HaveServer(*settings)) return ExitBadInput;
+    if (settings->name.empty()) {
+        std::fprintf(stderr, "zq: --submit needs --name NAME (on its own it is stored)\n");
+        return ExitBadInput;
+    }
+    const base::Result<std::string> text = ReadReplayText(options.submitPath);
+    if (!text) return ExitBadInput;
+    plat::Replay replay;
+    std::string error;
+    if (!plat::ParseReplay(*text, &replay, &error)) {
+        std::fprintf(stderr, "zq: %s: %s\n", Shown(options.submitPath).c_str(), error.c_str());
+        return ExitBadInput;
+    }
+    const SendOutcome outcome = SendRun(settings->server, settings->name, *text);
+    if (std::fflush(stdout) != 0) return ExitOutputFailed;
+    return outcome == SendOutcome::Verified ? 0 : 1;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +192,13 @@ int main(int argc, char** argv) {
     }
 
     if (!options.verifyPath.empty()) return VerifyReplayFile();
+    if (options.storeSendSettings) return StoreSendSettings();
+    if (!options.submitPath.empty()) return SubmitRunFile();
+    if (options.listRuns) {
+        const GameFiles files = LocateGameFiles(options.dataFolder);
+        std::fputs(verify::KeptRunsListing(files.saveDataFile, options.dataFolder).c_str(), stdout);
+        return std::fflush(stdout) == 0 ? 0 : ExitOutputFailed;
+    }
 
     // A window with nothing to draw helps no one; a headless run without data may still run
     // (tests and tools), drawing nothing, as a missing asset does.
@@ -133,6 +211,20 @@ int main(int argc, char** argv) {
 
     uint32_t seed =
         options.haveSeed ? options.seed : static_cast<uint32_t>(plat::MillisecondClock());
+    if (options.daily) {
+        // The only network traffic of a game: the player asked for the day's seed.
+        const base::Result<SendSettings> settings =
+            SendSettingsInUse(SendSettingsPath(SaveDataFileInUse()));
+        if (!settings || !HaveServer(*settings)) return ExitBadInput;
+        const base::Result<uint32_t> daily = FetchDailySeed(settings->server);
+        if (!daily) {
+            std::fprintf(stderr, "zq: no seed of the day from %s: %s\n",
+                         Shown(settings->server).c_str(), daily.error().c_str());
+            return 1;
+        }
+        seed = *daily;
+        std::printf("zq: the seed of the day is %" PRIu32 "\n", seed);
+    }
     plat::Replay replay;
     if (!options.playPath.empty()) {
         const base::Result<std::string> text = ReadReplayText(options.playPath);
@@ -155,7 +247,16 @@ int main(int argc, char** argv) {
     // Only the state dump reads the log of sounds played.
     plat::SetSoundLogging(!options.dumpStatePath.empty());
     plat::SeedRandom(seed);
-    if (!options.recordPath.empty()) plat::StartRecording(seed);
+    // Only a game a player plays is kept: not one played back, and not one without a window.
+#ifdef ZQ_PAGE
+    // The page keeps them in its folder in memory and hands each to the player as it is kept.
+    const bool runsCanBeKept = true;
+#else
+    const bool runsCanBeKept = plat::RunsCanBeKept();
+#endif
+    keepingRuns =
+        options.keepRuns && options.playPath.empty() && !options.headless && runsCanBeKept;
+    if (!options.recordPath.empty() || keepingRuns) plat::StartRecording(seed);
     plat::SelectBackend(options.rulesOnly  ? plat::Backend::RulesOnly
                         : options.headless ? plat::Backend::Headless
                                            : plat::Backend::Sdl);
@@ -172,9 +273,12 @@ int main(int argc, char** argv) {
             OutputFailed("hash trace", options.hashTracePath);
             return ExitOutputFailed;
         }
-        control.afterPass = WriteHashLine;
     }
+    if (hashTrace.IsOpen() || keepingRuns) control.afterPass = AfterPass;
     control.afterRun = FinishRun;
+#ifdef ZQ_PAGE
+    PageRunsBegin(replay, seed, options.stage, keepingRuns, &control);
+#endif
     runTime.Start();
     const int result = RunProgram(control);
     if (result == -1) return 1;

@@ -24,6 +24,7 @@
   var Hints = {
     keys: 'Arrows move, Z acts, Escape ends, F11 full screen.',
     touch: 'The pad moves, the round button acts (Z), Esc ends.',
+    watch: 'Watching a recorded run: the keys and the pad do not move it.',
   };
   var HomeScreenAdvice = 'For full screen, add the page to the home screen: the browser\u2019s ' +
                          'menu (Share on an iPhone), then \u201cAdd to Home Screen\u201d.';
@@ -214,7 +215,8 @@
   }
 
   function showHint() {
-    if (page.state === 'running' && !page.missing.length && page.update === 'none') say(hint);
+    if (page.state !== 'running' || page.missing.length || page.update !== 'none') return;
+    say(query.has('watch') ? Hints.watch : hint);
   }
 
   function setUpTouch() {
@@ -300,11 +302,19 @@
     page.state = 'ended';
     document.body.classList.add('ended');
     confirmBox.hidden = true;
+    if (query.has('watch')) {
+      ZqWatch.ended();
+      say('The run has been played to its end.', true);
+      return;
+    }
+    ZqRunPanel.runEnded();
     if (page.update === 'pending') {
       takeUpdate();
       return;
     }
-    var why = page.messages.length ? ' ' + page.messages[page.messages.length - 1] : '';
+    // That a game was kept is no reason why the run ended: the panel offers the run.
+    var reasons = page.messages.filter(function(m) { return !/^zq: the run is kept in /.test(m); });
+    var why = reasons.length ? ' ' + reasons[reasons.length - 1] : '';
     say('The game has ended.' + why, true);
     again.hidden = false;
     again.focus();
@@ -319,17 +329,21 @@
 
   // The files the program needs before it starts, the program's arguments, and what the page
   // itself does differently for the test hook; a bad value in the hook stops the run here.
-  function runPlan() {
+  // Watching plays the watched replay in place of any the hook names.
+  function runPlan(extraArguments) {
     var fetchFiles = Archives.map(function(name) { return {url: located(name), path: name}; });
-    var hook = ZqTestHook.read(query, ReplayPath, fetchFiles);
+    var watching = query.has('watch');
+    var hook = ZqTestHook.read(query, ReplayPath, watching ? [] : fetchFiles);
+    if (watching) hook.arguments = ZqWatch.programArguments(query.get('watch'), fetchFiles);
+    hook.arguments = hook.arguments.concat(extraArguments || []);
     var quietMs = hook.archiveTimeoutMs || ZqLoading.ArchiveQuietMs;
     fetchFiles.forEach(function(file) { file.quietMs = quietMs; });
     page.passesPerFrame = hook.passesPerFrame;
     return {fetchFiles: fetchFiles, hook: hook};
   }
 
-  function startProgram() {
-    var plan = runPlan();
+  function startProgram(extraArguments) {
+    var plan = runPlan(extraArguments);
     if (plan.hook.problem) {
       failed('the test hook\u2019s ' + plan.hook.problem);
       return;
@@ -370,6 +384,9 @@
       },
       zqPadSampled: function(pad) { page.pad = pad; },
       zqRunEnded: ended,
+      zqWatch: query.has('watch'),
+      zqRunRecorded: ZqRunPanel.runRecorded,
+      zqRunKept: function(path, text) { ZqRunPanel.runKept(text); },
       onRuntimeInitialized: function() {
         page.state = 'running';
         showHint();
@@ -379,6 +396,7 @@
       // started them (bad options, a failed start-up) the run is already over.
       postRun: function() {
         if (!Module.zqLoopStarted && page.state === 'running') ended();
+        else if (query.has('watch')) ZqWatch.started(Module);
       },
       onAbort: function(what) { failed(String(what)); },
     };
@@ -398,5 +416,10 @@
   watchLayout();
   layout();
   setUpUpdates();
-  startProgram();
+  page.relayout = layout;
+  ZqWatch.attach();
+  ZqRunPanel.attach();
+  ZqRunPanel.dailyArguments(query).then(startProgram, function(error) {
+    failed('the daily challenge\u2019s seed did not come: ' + error.message);
+  });
 })();

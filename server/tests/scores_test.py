@@ -87,6 +87,17 @@ def test_rules_decide(tmp):
         check([b["id"] for b in board] == [run_id, changed_id], "board order: %s" % board)
         served = request(server.base, "GET", "/runs/%d.zqr" % run_id).body.decode()
         check(served == full, "the replay is served as submitted")
+
+        # A run's rank is its place on the board; a run off the board (hidden, or rejected) has
+        # none, and the runs below a hidden one move up.
+        rejected_id = server.submit(with_line_after_seed(full, "rules 999"), "future").json()["id"]
+        server.wait_decided([rejected_id], seconds=60)
+        check([server.run(i)["rank"] for i in (run_id, changed_id, rejected_id)] == [1, 2, None],
+              "ranks on the board")
+        subprocess.run([BINARY, "hide", str(run_id), "--store", server.store], check=True,
+                       stdout=subprocess.DEVNULL)
+        check([server.run(i)["rank"] for i in (run_id, changed_id)] == [None, 1],
+              "ranks after the best run is hidden")
     finally:
         server.stop()
 
@@ -162,6 +173,90 @@ def test_bad_input(tmp):
     finally:
         server.stop()
         tight.stop()
+
+
+def zq(args, cwd=None):
+    return subprocess.run([ZQ] + args, capture_output=True, text=True, cwd=cwd, timeout=400,
+                          env=dict(os.environ, SDL_AUDIODRIVER="dummy", SDL_VIDEODRIVER="dummy"))
+
+
+def test_submit(tmp):
+    """zq --submit, --daily and the stored --server and --name, against a real server."""
+    server = Server(BINARY, "sqlite:" + os.path.join(tmp, "runs.db"), tmp).start()
+    try:
+        full = os.path.join(REPLAYS, "full-2.txt")
+        sent = zq(["--submit", full, "--name", "tester", "--server", server.base])
+        check(sent.returncode == 0 and sent.stdout == "verified: score 57400, stage 15, rank 1\n",
+              "full-2: %d %r %r" % (sent.returncode, sent.stdout, sent.stderr))
+
+        # One input line changed: the score is the one the game gives the changed run.
+        lines = replay_text("full-2.txt").splitlines()
+        at = next(i for i, l in enumerate(lines)
+                  if i > 1000 and len(l.split()) == 2 and l.split()[1] != "0"
+                  and int(l.split()[0]) >= 8)
+        lines[at] = lines[at].split()[0] + " 0"
+        changed = "\n".join(lines) + "\n"
+        path = os.path.join(tmp, "changed.zqr")
+        with open(path, "w") as f:
+            f.write(changed)
+        saved = native_result(changed, tmp)["saveData"]
+        sent = zq(["--submit", path, "--name", "tester", "--server", server.base + "/"])
+        expected = "verified: score %d, stage %d, rank 2\n" % (saved["hiscore"],
+                                                               saved["furthestStage"])
+        check(sent.returncode == 0 and sent.stdout == expected and saved["hiscore"] != 57400,
+              "changed: %d %r, expected %r" % (sent.returncode, sent.stdout, expected))
+
+        # A run the verifier rejects, one the server refuses, one the reader refuses, no server.
+        future = os.path.join(tmp, "future.zqr")
+        with open(future, "w") as f:
+            f.write(with_line_after_seed(replay_text("stage-01.txt"), "rules 999"))
+        garbage = os.path.join(tmp, "garbage.zqr")
+        with open(garbage, "wb") as f:
+            f.write(b"GIF89a\x00garbage")
+        cases = [
+            (["--submit", future, "--name", "t"], server.base, 1,
+             "rejected: the run was recorded under rules 999"),
+            (["--submit", future, "--name", "c1\u0085"], server.base, 1,
+             "rejected: a name is 1 to 24 printable characters"),
+            (["--submit", garbage, "--name", "t"], server.base, 2, "line 1"),
+            (["--submit", full, "--name", "t"], "http://127.0.0.1:1", 1,
+             "cannot reach the score server"),
+        ]
+        for args, url, code, words in cases:
+            r = zq(args + ["--server", url])
+            check(r.returncode == code and words in r.stdout + r.stderr,
+                  "%s: %d %r %r" % (args, r.returncode, r.stdout, r.stderr))
+
+        # --server and --name on their own are stored beside data.dat, which stays as it was.
+        game = os.path.join(tmp, "game")
+        shutil_copy_game(game)
+        with open(os.path.join(game, "data.dat"), "wb") as f:
+            f.write(bytes(range(20)))
+        r = zq(["--server", server.base, "--name", "stored name"], cwd=game)
+        check(r.returncode == 0, "storing: %d %r" % (r.returncode, r.stderr))
+        with open(os.path.join(game, "settings.txt")) as f:
+            stored = f.read()
+        check("server %s\n" % server.base in stored and "name stored name\n" in stored, stored)
+        with open(os.path.join(game, "data.dat"), "rb") as f:
+            check(f.read() == bytes(range(20)), "data.dat changed")
+        r = zq(["--submit", os.path.join(REPLAYS, "stage-01.txt")], cwd=game)
+        check(r.returncode == 0 and r.stdout.startswith("verified: "), "%r %r" % (r.stdout,
+                                                                                 r.stderr))
+        board = request(server.base, "GET", "/api/board?limit=10").json()["runs"]
+        check("stored name" in [b["name"] for b in board], "board: %s" % board)
+
+        # --daily plays the server's seed of the day; the run it makes goes to that day's board.
+        day = request(server.base, "GET", "/api/daily").json()
+        record = os.path.join(tmp, "daily.zqr")
+        r = zq(["--daily", "--headless", "--frames", "400", "--record", record], cwd=game)
+        check(r.returncode == 0, "daily: %d %r" % (r.returncode, r.stderr))
+        with open(record) as f:
+            daily_run = f.read()
+        check("seed %d\n" % day["seed"] in daily_run, "the daily run's seed: %s" % daily_run[:40])
+        answer = server.submit(daily_run, "daily")
+        check(server.run(answer.json()["id"])["daily"] == day["date"], "on the day's board")
+    finally:
+        server.stop()
 
 
 def with_line_after_seed(replay, line):

@@ -43,7 +43,9 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
     Replay out;
     bool sawMagic = false;
     bool sawSeed = false;
-    bool headerDone = false;  // the optional rules line may only follow the seed
+    bool headerDone = false;  // the optional rules and game lines may only follow the seed
+    bool sawRules = false;
+    bool sawGame = false;
     size_t lineNumber = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& why) {
@@ -78,13 +80,21 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
             continue;
         }
         if (!headerDone) {
-            headerDone = true;
-            if (words[0] == "rules") {
+            if (words[0] == "rules" && !sawRules) {
                 if (words.size() != 2 || !ParseNumber(words[1], 10, &out.rules) || out.rules < 1) {
                     return fail("expected \"rules N\" with N from 1 to 2147483647");
                 }
+                sawRules = true;
                 continue;
             }
+            if (words[0] == "game" && !sawGame) {
+                if (words.size() != 2 || !ParseNumber(words[1], 10, &out.game) || out.game < 1) {
+                    return fail("expected \"game N\" with N from 1 to 2147483647");
+                }
+                sawGame = true;
+                continue;
+            }
+            headerDone = true;
         }
         ReplayStep step;
         if (words.size() < 2 || words.size() > 4) return fail("expected \"COUNT MASK [esc] [f2]\"");
@@ -118,6 +128,7 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
 std::string FormatReplay(const Replay& replay) {
     std::ostringstream out;
     out << Magic << "\nseed " << replay.seed << "\nrules " << replay.rules << "\n";
+    if (replay.game != 1) out << "game " << replay.game << "\n";
     for (const ReplayStep& step : replay.steps) {
         out << step.count << ' ' << std::hex << step.pad << std::dec;
         if (step.escape) out << " esc";

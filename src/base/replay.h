@@ -3,6 +3,8 @@
 //   zq-replay 1
 //   seed 12345
 //   rules 1            <- the rules it was recorded under; without the line, rules 1
+//   game 2             <- the game of the session the run is (a kept run holds the session's
+//                         input from its start); without the line, the first
 //   # comment lines and blank lines are ignored
 //   120 0              <- for 120 passes the pad mask is 0x0 and no key is down
 //   10 14 f2           <- for 10 passes the mask is 0x14 (right + button 1) and F2 is down
@@ -30,6 +32,7 @@ struct ReplayStep {
 struct Replay {
     uint32_t seed = 0;
     int rules = base::RulesOfUnmarkedReplay;
+    int game = 1;  // which game of the session, counting from 1, the run is
     std::vector<ReplayStep> steps;
 };
 

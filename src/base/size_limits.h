@@ -21,6 +21,10 @@ constexpr int64_t MaxMapFileBytes = 64 * MiB;
 constexpr int64_t MaxAnimSetFileBytes = 16 * MiB;
 // A replay (a full play-through is under 64 KiB).
 constexpr int64_t MaxReplayFileBytes = 64 * MiB;
+// The settings for sending runs, settings.txt beside data.dat (a name and an address: under 1 KiB).
+constexpr int64_t MaxSendSettingsFileBytes = 16 * KiB;
+// An answer of the score server (a run's record or the day's seed: under 1 KiB).
+constexpr int64_t MaxServerAnswerBytes = 1 * MiB;
 // The player's controller mappings, gamecontrollerdb.txt (the largest shared collection of such
 // lines is about 600 KiB), and the lines of it that are read: SDL's parse of them slows with the
 // square of their count, and this many keep the start-up well under a second.

@@ -8,12 +8,33 @@ namespace {
 
 // Far beyond any desk; a larger number is a typing slip.
 constexpr int32_t MaxDisplayIndex = 63;
+// The score board's longest name.
+constexpr size_t MaxPlayerNameCharacters = 24;
 
 template <typename T>
 bool ParseWhole(std::string_view text, T* value) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, *value);
     return !text.empty() && ec == std::errc() && ptr == end;
+}
+
+// What the score server takes as a name, less what only it can judge.
+bool IsPlayerName(std::string_view name) {
+    if (name.empty() || name.size() > 4 * MaxPlayerNameCharacters) return false;
+    size_t characters = 0;
+    for (unsigned char c : name) {
+        if (c < 0x20 || c == 0x7f) return false;
+        if ((c & 0xC0) != 0x80) ++characters;  // UTF-8: count the lead bytes
+    }
+    return characters <= MaxPlayerNameCharacters;
+}
+
+bool IsServerUrl(std::string_view url) {
+    for (unsigned char c : url) {
+        if (c <= 0x20 || c == 0x7f) return false;
+    }
+    return (url.rfind("http://", 0) == 0 && url.size() > 7) ||
+           (url.rfind("https://", 0) == 0 && url.size() > 8);
 }
 
 }  // namespace
@@ -33,8 +54,16 @@ const char* OptionsUsage() {
            "  --timedemo FILE     play a replay headless as fast as possible; print frames,\n"
            "                      seconds and frames per second\n"
            "  --data DIR          look for the game's data in DIR first\n"
-           "  --verify FILE       judge a replay's first game as the score board does and print\n"
-           "                      the verdict as one JSON line (only --data goes with it)\n"
+           "  --verify FILE       judge the game a replay names as the score board does and\n"
+           "                      print the verdict as one JSON line (only --data goes with it)\n"
+           "  --no-keep-runs      do not keep this session's games in runs/ beside data.dat\n"
+           "  --list-runs         print the kept runs, newest first (only --data goes with it)\n"
+           "\n"
+           "The score server (nothing is sent unless one of these asks for it):\n"
+           "  --submit FILE       send a run and wait for its verdict (with --name, --server)\n"
+           "  --daily             play the server's seed of the day (with --server)\n"
+           "  --name NAME         the name runs are sent under; on its own, stored as the default\n"
+           "  --server URL        the score server; on its own, stored as the default\n"
            "\n"
            "Display settings, stored in data.dat for this and later runs:\n"
            "  --fullscreen        full screen (Alt+Enter switches while playing)\n"
@@ -53,14 +82,18 @@ const char* OptionsUsage() {
            "  2  a bad option or replay: nothing was run\n"
            "  3  the run ended but --record, --dump-state, --screenshot or --hash-trace\n"
            "     could not be written\n"
-           "  4  --verify: the run was rejected (the verdict says why)\n";
+           "  4  --verify: the run was rejected (the verdict says why)\n"
+           "--submit ends with 0 when the run is verified, 1 when it is rejected or the server\n"
+           "cannot be reached, 2 for a bad option or run, 3 when the stored defaults cannot be\n"
+           "written\n";
 }
 
 OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* options,
                            std::string* error) {
     RunOptions out;
     std::string timedemoPath;
-    bool optionBesideVerify = false;  // one that would change a run, which a verdict must not
+    bool optionBesideVerify = false;   // one that would change a run, which a verdict must not
+    bool optionBesideSending = false;  // one that neither sends nor names where and as whom
     for (int i = 1; i < argc; ++i) {
         const std::string_view arg = argv[i];
         auto value = [&](std::string_view* v) {
@@ -76,14 +109,39 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             return OptionsResult::Error;
         };
         std::string_view v;
-        if (arg != "--verify" && arg != "--data" && arg != "--help" && arg != "-h" &&
-            arg != "--version") {
+        if (arg != "--verify" && arg != "--list-runs" && arg != "--data" && arg != "--help" &&
+            arg != "-h" && arg != "--version") {
             optionBesideVerify = true;
+        }
+        if (arg != "--submit" && arg != "--name" && arg != "--server" && arg != "--data") {
+            optionBesideSending = true;
         }
         if (arg == "--headless") {
             out.headless = true;
         } else if (arg == "--rules-only") {
             out.rulesOnly = true;
+        } else if (arg == "--no-keep-runs") {
+            out.keepRuns = false;
+        } else if (arg == "--list-runs") {
+            out.listRuns = true;
+        } else if (arg == "--daily") {
+            out.daily = true;
+        } else if (arg == "--name") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (!IsPlayerName(v)) {
+                *error =
+                    "zq: a name for --name is 1 to 24 characters, none of them a control "
+                    "character";
+                return OptionsResult::Error;
+            }
+            out.playerName = v;
+        } else if (arg == "--server") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (!IsServerUrl(v)) {
+                *error = "zq: --server takes an address starting with http:// or https://";
+                return OptionsResult::Error;
+            }
+            out.serverUrl = v;
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
         } else if (arg == "--version") {
@@ -122,7 +180,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             out.haveSeed = true;
         } else if (arg == "--record" || arg == "--play" || arg == "--dump-state" ||
                    arg == "--screenshot" || arg == "--hash-trace" || arg == "--timedemo" ||
-                   arg == "--verify") {
+                   arg == "--verify" || arg == "--submit") {
             if (!value(&v)) return OptionsResult::Error;
             if (v.empty()) return badValue(v);
             if (arg == "--timedemo") out.timedemo = true;
@@ -132,6 +190,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
                                   : arg == "--dump-state" ? out.dumpStatePath
                                   : arg == "--hash-trace" ? out.hashTracePath
                                   : arg == "--verify"     ? out.verifyPath
+                                  : arg == "--submit"     ? out.submitPath
                                                           : out.screenshotPath;
             target = v;
         } else {
@@ -160,6 +219,28 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             *error = "zq: --verify takes no other option than --data";
             return OptionsResult::Error;
         }
+    }
+    if (out.listRuns && (optionBesideVerify || !out.verifyPath.empty())) {
+        *error = "zq: --list-runs takes no other option than --data";
+        return OptionsResult::Error;
+    }
+    const bool namesSending = !out.playerName.empty() || !out.serverUrl.empty();
+    if (!out.submitPath.empty() && optionBesideSending) {
+        *error = "zq: --submit takes no other options than --name, --server and --data";
+        return OptionsResult::Error;
+    }
+    if (out.daily && (out.haveSeed || !out.playPath.empty() || !out.playerName.empty())) {
+        *error = "zq: --daily plays the server's seed: it takes neither --seed, --play nor --name";
+        return OptionsResult::Error;
+    }
+    if (namesSending && out.submitPath.empty() && !out.daily) {
+        if (optionBesideSending) {
+            *error =
+                "zq: --name and --server on their own store the default; with a game they "
+                "go only with --submit or --daily";
+            return OptionsResult::Error;
+        }
+        out.storeSendSettings = true;
     }
     if (out.haveSeed && !out.playPath.empty()) {
         *error = "zq: --seed cannot be combined with --play (the replay holds its seed)";

@@ -6,7 +6,6 @@
 #include "flow/scene.h"
 #include "flow/stage_scenes.h"
 #include "flow/title.h"
-#include "host/save_data.h"
 #include "state/game_state.h"
 
 namespace verify {
@@ -19,22 +18,38 @@ bool OnTitle(TaskProc proc) {
            proc == TitleLeave;
 }
 
+// The pass whose stage clear has just banked the score: the clear's first pass, which leaves its
+// counter at 1.
+bool ScoreJustBanked(Task* scene) {
+    return scene->proc == StageClearEnter && SceneRecordOf<StageClearRecord>(scene)->counter == 1;
+}
+
 void EndGame(GameWatch* watch) {
     watch->phase = GamePhase::Ended;
-    watch->score = saveData.hiscore;
     watch->passes = frameLoop.passesRun;
 }
 
 }  // namespace
 
 void GameWatchAfterPass(GameWatch* watch) {
-    if (watch->phase == GamePhase::Ended || frameLoop.sceneTask == nullptr) return;
+    if (frameLoop.sceneTask == nullptr) return;
     const TaskProc scene = frameLoop.sceneTask->proc;
+    if (watch->phase == GamePhase::Ended) {
+        // Game over and the ending lead to the title; the next game starts from there.
+        if (!OnTitle(scene)) return;
+        watch->phase = GamePhase::NotStarted;
+    }
     if (watch->phase == GamePhase::NotStarted) {
         if (OnTitle(scene)) return;
         watch->phase = GamePhase::Playing;
+        ++watch->game;
+        watch->score = 0;
+        watch->furthestStage = 0;
     }
     watch->furthestStage = std::max(watch->furthestStage, game.stage);
+    if (ScoreJustBanked(frameLoop.sceneTask)) {
+        watch->score = std::max<int64_t>(watch->score, game.score);
+    }
     // Play reaches the title again only through F2 (game over and the ending lead there too, but
     // the game has ended before).
     if (scene == GameOverEnter || scene == EndingEnter || OnTitle(scene)) EndGame(watch);

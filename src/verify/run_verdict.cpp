@@ -83,14 +83,20 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
     // One pass beyond the longest run allowed tells a run that is too long.
     control.maxPasses = std::min(ReplayPasses(replay), MaxRunPasses + 1);
     if (!ProgramStart(control)) return Rejected(verdict, "the game could not start");
-    while (watch.phase != GamePhase::Ended && ProgramPass()) {
+    // The games before the one the replay names are played but not judged: the session's start
+    // and everything before that game shape it (the chance, the save).
+    auto judgedGameOver = [&] {
+        return watch.phase == GamePhase::Ended && watch.game == replay.game;
+    };
+    while (!judgedGameOver() && ProgramPass()) {
         GameWatchAfterPass(&watch);
     }
     GameWatchPlayStopped(&watch);
     const int64_t played = frameLoop.passesRun;
     const int exitCode = ProgramEnd();
 
-    verdict.passes = watch.phase == GamePhase::Ended ? watch.passes : played;
+    const bool judgedGameStarted = watch.game == replay.game;
+    verdict.passes = judgedGameStarted && watch.phase == GamePhase::Ended ? watch.passes : played;
     if (exitCode != 0) {
         return Rejected(verdict, "the game's data could not run this play (exit code " +
                                      std::to_string(exitCode) + ")");
@@ -99,8 +105,10 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
         return Rejected(verdict,
                         "the run is longer than " + std::to_string(MaxRunPasses) + " passes");
     }
-    if (watch.phase == GamePhase::NotStarted) {
-        return Rejected(verdict, "the replay never starts a game");
+    if (!judgedGameStarted) {
+        return Rejected(verdict, replay.game == 1 ? std::string("the replay never starts a game")
+                                                  : "the replay never starts its game " +
+                                                        std::to_string(replay.game));
     }
     verdict.status = RunVerdict::Status::Verified;
     verdict.score = watch.score;

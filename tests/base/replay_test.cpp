@@ -38,7 +38,21 @@ TEST(Replay, NamesTheRulesItWasRecordedUnder) {
 
     ASSERT_TRUE(plat::ParseReplay("zq-replay 1\nseed 3\n4 1\n", &r, &error)) << error;
     EXPECT_EQ(r.rules, 1);
+    EXPECT_EQ(r.game, 1);
     EXPECT_EQ(r.steps.size(), 1u);
+}
+
+// A kept run names the game of its session it is, in either order with the rules; the first game
+// is the one a replay without the line names, and its text has no such line.
+TEST(Replay, NamesTheGameOfItsSession) {
+    plat::Replay r;
+    std::string error;
+    ASSERT_TRUE(plat::ParseReplay("zq-replay 1\nseed 3\ngame 4\nrules 1\n4 1\n", &r, &error))
+        << error;
+    EXPECT_EQ(r.game, 4);
+    EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 1\ngame 4\n4 1\n");
+    r.game = 1;
+    EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 1\n4 1\n");
 }
 
 TEST(Replay, RejectsBadLinesNamingTheLine) {
@@ -64,6 +78,10 @@ TEST(Replay, RejectsBadLinesNamingTheLine) {
         {"zq-replay 1\nseed 1\nrules\n", "line 3"},
         {"zq-replay 1\nseed 1\nrules 1 2\n", "line 3"},
         {"zq-replay 1\nseed 1\n# rules follow the seed\n1 0\nrules 1\n", "line 5"},
+        {"zq-replay 1\nseed 1\ngame 0\n", "line 3"},
+        {"zq-replay 1\nseed 1\ngame two\n", "line 3"},
+        {"zq-replay 1\nseed 1\ngame 2\ngame 2\n", "line 4"},
+        {"zq-replay 1\nseed 1\n1 0\ngame 2\n", "line 4"},
     };
     for (const Case& c : cases) {
         plat::Replay r;

@@ -45,6 +45,28 @@ TEST(Options, AcceptsEveryOption) {
         << error;
     EXPECT_EQ(o.verifyPath, "run.txt");
     EXPECT_EQ(o.dataFolder, "/opt/zq");
+    // Games are kept unless the player says otherwise; the listing needs only the data.
+    EXPECT_TRUE(o.keepRuns);
+    ASSERT_EQ(Parse({"--no-keep-runs", "--window-size", "320"}, &o, &error), OptionsResult::Run);
+    EXPECT_FALSE(o.keepRuns);
+    ASSERT_EQ(Parse({"--list-runs", "--data", "/opt/zq"}, &o, &error), OptionsResult::Run) << error;
+    EXPECT_TRUE(o.listRuns);
+    // Sending: --name and --server on their own are stored; with --submit they are for that run.
+    ASSERT_EQ(Parse({"--name", "Zoë Q", "--server", "https://scores.example"}, &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_TRUE(o.storeSendSettings);
+    EXPECT_EQ(o.playerName, "Zoë Q");
+    ASSERT_EQ(Parse({"--submit", "r.zqr", "--name", "q", "--server", "http://h:1"}, &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_FALSE(o.storeSendSettings);
+    EXPECT_EQ(o.submitPath, "r.zqr");
+    ASSERT_EQ(Parse({"--daily", "--server", "http://h:1", "--window-size", "320"}, &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_TRUE(o.daily);
+    EXPECT_FALSE(o.storeSendSettings);
 }
 
 TEST(Options, RejectsBadInputNamingIt) {
@@ -79,6 +101,17 @@ TEST(Options, RejectsBadInputNamingIt) {
         {{"--verify"}, "--verify"},
         {{"--verify", "run.txt", "--headless"}, "--verify"},
         {{"--stage", "3", "--verify", "run.txt"}, "--verify"},
+        {{"--list-runs", "--headless"}, "--list-runs"},
+        {{"--list-runs", "--verify", "run.txt"}, "--list-runs"},
+        {{"--submit"}, "--submit"},
+        {{"--submit", "r.zqr", "--headless"}, "--submit"},
+        {{"--name", ""}, "--name"},
+        {{"--name", "tab\there"}, "--name"},
+        {{"--name", "xxxxxxxxxxxxxxxxxxxxxxxxx"}, "--name"},
+        {{"--server", "ftp://h"}, "--server"},
+        {{"--server", "http://"}, "--server"},
+        {{"--name", "q", "--headless"}, "--name"},
+        {{"--daily", "--seed", "4"}, "--daily"},
     };
     for (const Case& c : cases) {
         RunOptions o;

@@ -126,6 +126,39 @@ TEST(Verify, F2EndsTheGameAndTheNextGameStartIsNotCounted) {
     EXPECT_EQ(v.line["stage"], 1);  // stage 1 is cleared, stage 2 not yet begun
 }
 
+// A kept run of a session's later game names it: the games before it are played (they shape the
+// chance and the save) and the named one is judged, with its own score, never the high score the
+// save carries from an earlier game.
+TEST(Verify, TheGameTheReplayNamesIsJudged) {
+    std::istringstream recorded(RecordedReplay("full-2.txt"));
+    std::string text, line;
+    int64_t passes = 0;
+    while (passes < 2000 && std::getline(recorded, line)) {
+        text += line + (line.rfind("seed ", 0) == 0 ? "\ngame 2\n" : "\n");
+        if (!line.empty() && std::isdigit(static_cast<unsigned char>(line[0]))) {
+            passes += std::stoll(line);
+        }
+    }
+    ASSERT_NE(text.find("game 2"), std::string::npos);
+    const std::string secondGame = "1 0 f2\n120 0\n1 10\n400 0\n";
+    GameFolder folder;
+    const Verdict v = VerifyText(folder, text + secondGame);
+    ASSERT_EQ(v.run.exitCode, 0) << v.run.out << v.run.err;
+    const int64_t all = passes + 1 + 120 + 1 + 400;
+    EXPECT_EQ(v.line["passes"], all);
+    const json state = HeadlessStateAt(folder, all);
+    EXPECT_GT(state["saveData"]["hiscore"], 0);  // banked by the first game
+    EXPECT_EQ(v.line["score"], 0);
+    EXPECT_EQ(v.line["stage"], 1);
+
+    const std::string third = text;
+    const Verdict missing =
+        VerifyText(folder, third.substr(0, third.find("game 2")) + "game 3\n" +
+                               third.substr(third.find("game 2") + 7) + secondGame);
+    EXPECT_EQ(missing.run.exitCode, 4);
+    EXPECT_EQ(missing.line["reason"], "the replay never starts its game 3");
+}
+
 TEST(Verify, RunsThatCannotBeJudgedAreRejectedSayingWhy) {
     const std::string start = "zq-replay 1\nseed 1\n";
     // Past the title's fade-in, GAME START, then past the stage's opening: button 1 pauses play.

@@ -164,7 +164,9 @@ async function openPage(options = {viewport: {width: 1000, height: 760}}) {
   const page = await context.newPage();
   const errors = [];
   page.on('console', (message) => {
-    if (message.type() === 'error') errors.push(message.text());
+    // This server is a static host: the page's one look for a score server (/healthz) finds none.
+    const probe = message.location().url.endsWith('/healthz');
+    if (message.type() === 'error' && !probe) errors.push(message.text());
   });
   page.on('pageerror', (error) => errors.push(String(error)));
   await page.addInitScript(PageHelpers);

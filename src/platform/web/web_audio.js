@@ -9,6 +9,8 @@ mergeInto(LibraryManager.library, {
     context: null,
     sounds: [],  // {bytes: ArrayBuffer until decoded, buffer: AudioBuffer, voices: [], next}
     listening: false,
+    muted: false,     // the page's choice (Module.zqSetMuted)
+    skipping: false,  // passes run without being shown (zqAudioSilence)
 
     listen: function() {
       if (ZqAudio.listening || typeof window === 'undefined') return;
@@ -20,6 +22,10 @@ mergeInto(LibraryManager.library, {
       ['keydown', 'mousedown', 'pointerdown', 'touchend'].forEach(function(type) {
         window.addEventListener(type, start, true);
       });
+      Module['zqSetMuted'] = function(muted) {
+        ZqAudio.muted = !!muted;
+        if (muted) ZqAudio.stopAll();
+      };
       Module['audioState'] = function() {
         return ZqAudio.context ? ZqAudio.context.state : 'none';
       };
@@ -48,6 +54,12 @@ mergeInto(LibraryManager.library, {
         sound.buffer = buffer;
       }, function() {
         console.warn('zq: cannot decode the sound ' + sound.url);
+      });
+    },
+
+    stopAll: function() {
+      ZqAudio.sounds.forEach(function(sound) {
+        for (var i = 0; i < sound.voices.length; ++i) ZqAudio.stopVoice(sound, i);
       });
     },
 
@@ -85,6 +97,7 @@ mergeInto(LibraryManager.library, {
     var sound = ZqAudio.sounds[id];
     var context = ZqAudio.context;
     if (!sound || !sound.buffer || !context || context.state !== 'running') return;
+    if (ZqAudio.muted || ZqAudio.skipping) return;
     var index = sound.next;
     sound.next = (sound.next + 1) % sound.voices.length;
     ZqAudio.stopVoice(sound, index);
@@ -105,6 +118,14 @@ mergeInto(LibraryManager.library, {
     var sound = ZqAudio.sounds[id];
     if (!sound) return;
     for (var i = 0; i < sound.voices.length; ++i) ZqAudio.stopVoice(sound, i);
+  },
+
+  // Silence while a watched run goes faster than play (the page's choice) or while passes are
+  // skipped over without being shown (a seek): what was sounding stops, and nothing new starts.
+  zqAudioSilence__deps: ['$ZqAudio'],
+  zqAudioSilence: function(skipping) {
+    ZqAudio.skipping = !!skipping;
+    if (skipping) ZqAudio.stopAll();
   },
 
   zqAudioReleaseAll__deps: ['$ZqAudio'],

@@ -14,6 +14,8 @@
 #include "platform/input_map.h"
 #include "platform/pass_schedule.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
+#include "platform/web/watch_pace.h"
 #include "platform/web/web_audio.h"
 #include "platform/web/web_js.h"
 #include "platform/web/web_keys.h"
@@ -24,6 +26,13 @@ namespace {
 
 // The same reading as the headless clock's at start, for the test hook's virtual clock.
 constexpr int32_t VirtualClockStart = 100000;
+
+class WebBackend;
+// The back end whose run the display frames drive. The schedule of display frames outlives a
+// back end: a watched run started again in the same page takes it over (RunLoop).
+WebBackend* driving = nullptr;
+bool frameLoopScheduled = false;
+bool mainUnwound = false;
 
 int32_t WrapClock(double ms) {
     return static_cast<int32_t>(static_cast<int64_t>(ms) & 0x7FFFFFFF);
@@ -40,7 +49,10 @@ void ToCanvasBytes(const std::vector<uint32_t>& argb, std::vector<uint32_t>* rgb
 
 class WebBackend final : public Backend {
    public:
-    ~WebBackend() override { audio_.reset(); }
+    ~WebBackend() override {
+        if (driving == this) driving = nullptr;
+        audio_.reset();
+    }
 
     // The window settings (size, full screen, display) mean nothing in a page: the page scales the
     // picture to fit and offers full screen itself. They are kept in data.dat all the same.
@@ -88,6 +100,8 @@ class WebBackend final : public Backend {
     }
 
     void Present() override {
+        // Passes skipped over (a seek in a watched run) draw nothing and show nothing.
+        if (RulesOnly()) return;
         const BackBufferBlit& blit = BackBufferContent();
         const Image* image = ImageGet(blit.image);
         if (image == nullptr || image->pixels.empty()) {
@@ -113,41 +127,81 @@ class WebBackend final : public Backend {
 
     AudioDevice* Audio() override { return audio_.get(); }
 
-    // Never returns: the browser calls back once per display frame and each call runs a pass when
-    // one is due, while the program's stack unwinds to the browser's event loop. The run's end
-    // (finish) tears everything down, this back end included.
+    // The first run never returns: the browser calls back once per display frame and each call
+    // runs a pass when one is due, while the program's stack unwinds to the browser's event loop.
+    // A later run (a watched replay started again, from a call of the page's) takes over the
+    // display frames and returns at once. The run's end (finish) tears everything down, this back
+    // end included.
     void RunLoop(bool (*pass)(), void (*finish)()) override {
         pass_ = pass;
         finish_ = finish;
+        driving = this;
         zqPageLoopStarted();
-        emscripten_request_animation_frame_loop(&WebBackend::OnAnimationFrame, this);
-        emscripten_unwind_to_js_event_loop();
+        if (!frameLoopScheduled) {
+            frameLoopScheduled = true;
+            emscripten_request_animation_frame_loop(&WebBackend::OnAnimationFrame, nullptr);
+        }
+        if (!mainUnwound) {
+            mainUnwound = true;
+            emscripten_unwind_to_js_event_loop();
+        }
     }
 
    private:
-    static EM_BOOL OnAnimationFrame(double now, void* user) {
-        return static_cast<WebBackend*>(user)->AnimationFrame(now) ? EM_TRUE : EM_FALSE;
+    static EM_BOOL OnAnimationFrame(double now, void*) {
+        const bool goOn = driving != nullptr && driving->AnimationFrame(now);
+        if (!goOn) frameLoopScheduled = false;
+        return goOn ? EM_TRUE : EM_FALSE;
     }
 
     // false once the run has ended; `this` is gone then.
     bool AnimationFrame(double now) {
+        web::WatchPace& pace = web::CurrentWatchPace();
         // The virtual clock has no real pace to keep: it runs its passes in every frame.
-        const int passes = virtualClock_ ? passesPerFrame_ : PassesDue(&schedule_, now);
+        int passes = virtualClock_ ? passesPerFrame_ : PassesDue(&schedule_, now);
+        if (pace.skipTo >= 0) return SkipAhead(&pace);
+        passes *= pace.speed;
         for (int i = 0; i < passes; ++i) {
-            const bool goOn = pass_();
-            // A save written in the pass is stored before anything else can happen.
-            zqFilesPersistChanged();
-            if (!goOn) {
-                // Returning false stops the callbacks; finish ends the platform, and this back
-                // end is destroyed with it.
-                void (*finish)() = finish_;
-                finish();
-                zqFilesPersistChanged();
-                zqPageRunEnded();
-                return false;
+            if (pace.stopAt >= 0 && CurrentPass() >= pace.stopAt) {
+                pace.speed = 0;
+                pace.stopAt = -1;
+                break;
             }
+            if (!RunPass()) return false;
         }
         return true;
+    }
+
+    // Every pass before the chosen one with the rules alone, silent; the chosen one drawn.
+    bool SkipAhead(web::WatchPace* pace) {
+        const int64_t target = pace->skipTo;
+        pace->skipTo = -1;
+        zqAudioSilence(1);
+        SetDrawingOff(true);
+        while (CurrentPass() < target - 1) {
+            if (!RunPass()) return false;
+        }
+        SetDrawingOff(false);
+        zqAudioSilence(0);
+        return CurrentPass() >= target || RunPass();
+    }
+
+    // false once the run has ended; `this` is gone then.
+    bool RunPass() {
+        const bool goOn = pass_();
+        // A save written in the pass is stored before anything else can happen.
+        zqFilesPersistChanged();
+        if (goOn) return true;
+        // Returning false stops the callbacks; finish ends the platform, and this back end is
+        // destroyed with it. The display frames stop with it unless another run takes them over.
+        void (*finish)() = finish_;
+        driving = nullptr;
+        SetDrawingOff(false);
+        zqAudioSilence(0);
+        finish();
+        zqFilesPersistChanged();
+        zqPageRunEnded();
+        return false;
     }
 
     bool (*pass_)() = nullptr;

@@ -14,8 +14,12 @@ mergeInto(LibraryManager.library, {
     listen: function() {
       if (ZqInput.listening || typeof window === 'undefined') return;
       ZqInput.listening = true;
+      // Typing in a field of the page (a name for the board) is no key of the game's.
+      var typing = function(event) {
+        return event.target && event.target.tagName === 'INPUT' && event.target.type === 'text';
+      };
       window.addEventListener('keydown', function(event) {
-        if (!ZqInput.watched[event.code]) return;
+        if (!ZqInput.watched[event.code] || typing(event)) return;
         // Arrows would scroll the page, F-keys and Escape have browser meanings.
         event.preventDefault();
         ZqInput.down[event.code] = true;

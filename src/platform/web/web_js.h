@@ -27,6 +27,8 @@ int zqAudioLoad(const char* url, int voices);
 void zqAudioPlay(int id, int loop);
 void zqAudioStop(int id);
 void zqAudioReleaseAll();
+// Non-zero while passes are skipped over unseen: what sounds stops and nothing new starts.
+void zqAudioSilence(int skipping);
 
 // web_files.js: copies the plain files kept in the browser's storage (data.dat) there when they
 // have been rewritten since the last call.

@@ -4,11 +4,18 @@
 //   zqLoopStarted           set once the browser drives the passes
 //   zqRunEnded()            called once the run has ended and its teardown has run
 //   zqPadSampled(pad)       the pad bits of every input sample the game takes
+//   zqWatch: true           the replay given is watched: no save of its own, no recording
+//   zqRunRecorded(text)     the replay of a run played back (not kept) that has just ended
+//   zqRunKept(path, text)   a live game kept in the page's folder (platform/kept_run_files.cpp)
 mergeInto(LibraryManager.library, {
   zqPageVirtualClock: function() { return Module['zqVirtualClock'] ? 1 : 0; },
   zqPagePassesPerFrame: function() { return Module['zqPassesPerFrame'] | 0; },
   zqPageInputSampled: function(pad) {
     if (Module['zqPadSampled']) Module['zqPadSampled'](pad);
+  },
+  zqPageWatching: function() { return Module['zqWatch'] ? 1 : 0; },
+  zqPageRunRecorded: function(text) {
+    if (Module['zqRunRecorded']) Module['zqRunRecorded'](UTF8ToString(text));
   },
   zqPageLoopStarted: function() { Module['zqLoopStarted'] = true; },
   zqPageRunEnded: function() {

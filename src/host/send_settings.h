@@ -1,0 +1,22 @@
+// Where and as whom runs are sent: a small text file, settings.txt beside data.dat, so data.dat
+// keeps its 20 bytes. Lines `server URL` and `name NAME`; other lines are ignored.
+#pragma once
+
+#include <string>
+
+#include "base/result.h"
+
+struct SendSettings {
+    std::string server;  // "" when none is stored
+    std::string name;
+};
+
+// settings.txt in the folder of the given data.dat.
+std::string SendSettingsPath(const std::string& saveDataFile);
+
+// The stored settings; empty ones when there is no file; a failure when it cannot be read.
+base::Result<SendSettings> ReadSendSettings(const std::string& path);
+std::string FormatSendSettings(const SendSettings& settings);
+SendSettings ParseSendSettings(const std::string& text);
+// Written all-or-nothing, as data.dat is.
+bool WriteSendSettings(const std::string& path, const SendSettings& settings);

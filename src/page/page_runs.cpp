@@ -1,0 +1,100 @@
+#include "page/page_runs.h"
+
+#include <emscripten/emscripten.h>
+
+#include <algorithm>
+#include <string>
+
+#include "core/input.h"
+#include "flow/game_hooks_install.h"
+#include "flow/scene.h"
+#include "host/save_data.h"
+#include "platform/platform.h"
+#include "platform/web/watch_pace.h"
+#include "state/game_state.h"
+
+extern "C" {
+// web_page.js: non-zero when the page plays the replay to be watched (Module.zqWatch).
+int zqPageWatching();
+// web_page.js: the replay of the run that has just ended, as the game recorded it (a run played
+// back, which is not kept).
+void zqPageRunRecorded(const char* text);
+}
+
+namespace {
+
+struct WatchedRun {
+    bool active = false;
+    plat::Replay replay;
+    int32_t stage = 0;
+    int64_t passes = 0;
+    RunControl* control = nullptr;
+};
+WatchedRun watched;
+
+void (*programAfterRun)(int) = nullptr;
+
+void ReportRecordedRun(int result) {
+    if (programAfterRun) programAfterRun(result);
+    // A program that could not start played nothing.
+    if (result == -1) return;
+    zqPageRunRecorded(plat::FormatReplay(plat::RecordedReplay()).c_str());
+}
+
+// The watched run from its first pass, as in a fresh program: no save is read or written (the
+// player's own stays untouched, and the run is seen as it was played), chance from its seed.
+void PrepareWatchedRun() {
+    game = GameState{};
+    inputState = InputState{};
+    frameLoop = FrameLoop{};
+    SaveDataKeepInMemory();
+    plat::SetSoundLogging(false);
+    plat::SeedRandom(watched.replay.seed);
+    plat::PlayReplay(watched.replay);
+    InstallGameHooks();
+    SetStartStage(watched.stage);
+}
+
+}  // namespace
+
+void PageRunsBegin(const plat::Replay& replay, uint32_t seed, int32_t stage, bool runsKept,
+                   RunControl* control) {
+    if (zqPageWatching() == 0) {
+        if (runsKept) return;
+        plat::StartRecording(seed);
+        programAfterRun = control->afterRun;
+        control->afterRun = ReportRecordedRun;
+        return;
+    }
+    watched.active = true;
+    watched.replay = replay;
+    watched.stage = stage;
+    for (const plat::ReplayStep& step : replay.steps) watched.passes += step.count;
+    watched.control = control;
+    // A watched run ends with its replay: the player's own input never moves it on.
+    if (control->maxPasses < 0 || control->maxPasses > watched.passes) {
+        control->maxPasses = watched.passes;
+    }
+    SaveDataKeepInMemory();
+}
+
+extern "C" {
+
+// The passes of the watched replay; 0 when nothing is watched.
+EMSCRIPTEN_KEEPALIVE double zq_watch_total() {
+    return watched.active ? static_cast<double>(watched.passes) : 0.0;
+}
+
+// Starts the watched run again and shows it at `pass`: the passes before it play the rules alone
+// in the next display frame. 0 when nothing is watched or the game could not start again.
+EMSCRIPTEN_KEEPALIVE int zq_watch_seek(double pass) {
+    if (!watched.active) return 0;
+    // A run still in progress ends first; one that has ended has been torn down already.
+    if (frameLoop.sceneTask != nullptr) ProgramEnd();
+    PrepareWatchedRun();
+    if (RunProgram(*watched.control) == -1) return 0;
+    const int64_t target = std::clamp(static_cast<int64_t>(pass), int64_t{0}, watched.passes);
+    plat::web::SkipToPass(target);
+    return 1;
+}
+}

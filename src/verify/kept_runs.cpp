@@ -1,0 +1,115 @@
+#include "verify/kept_runs.h"
+
+#include <cinttypes>
+#include <cstdio>
+#include <sstream>
+
+#include "base/replay.h"
+#include "base/size_limits.h"
+#include "base/text_escape.h"
+#include "outside/run_folder.h"
+#include "platform/kept_run_files.h"
+#include "platform/platform.h"
+#include "verify/game_watch.h"
+#include "verify/run_verdict.h"
+
+namespace verify {
+
+namespace {
+
+constexpr int64_t MillisecondsPerPass = 16;
+
+GameWatch liveWatch;
+int gamesKept = 0;
+
+// A kept run names the build that played it: the replay format ignores comment lines. It holds the
+// session's input from the start through the end of its game, and names that game.
+std::string KeptRunText(int game) {
+    plat::Replay replay = plat::RecordedReplay();
+    replay.game = game;
+    return "# zq " ZQ_VERSION "\n" + plat::FormatReplay(replay);
+}
+
+void KeepLiveGame(const std::string& saveDataFile) {
+    gamesKept = liveWatch.game;
+    std::string path;
+    const bool kept =
+        plat::KeepRun(plat::KeptRunsFolder(saveDataFile), KeptRunText(liveWatch.game), &path);
+    const std::string shown = plat::QuotedForMessage(path, plat::QuotedPathBytesShown);
+    // A run that cannot be kept is lost; the game and its save go on as if nothing happened.
+    std::fprintf(stderr, kept ? "zq: the run is kept in %s\n" : "zq: cannot keep the run in %s\n",
+                 shown.c_str());
+}
+
+std::string PlayTime(int64_t passes) {
+    const int64_t seconds = passes * MillisecondsPerPass / 1000;
+    char text[32];
+    if (seconds >= 3600) {
+        std::snprintf(text, sizeof text, "%" PRId64 ":%02d:%02d", seconds / 3600,
+                      static_cast<int>(seconds / 60 % 60), static_cast<int>(seconds % 60));
+    } else {
+        std::snprintf(text, sizeof text, "%" PRId64 ":%02d", seconds / 60,
+                      static_cast<int>(seconds % 60));
+    }
+    return text;
+}
+
+// The child's answer: "verified SCORE STAGE PASSES" or "rejected REASON".
+std::string JudgedLine(const std::string& replayText, const std::string& dataFolder) {
+    const RunVerdict verdict = VerifyReplay(replayText, dataFolder);
+    if (verdict.status == RunVerdict::Status::Rejected) return "rejected " + verdict.reason;
+    return "verified " + std::to_string(verdict.score) + " " + std::to_string(verdict.stage) + " " +
+           std::to_string(verdict.passes);
+}
+
+std::string ListingLine(const std::string& runsFolder, const std::string& name,
+                        const std::string& dataFolder) {
+    const std::string head = name + "  " + plat::KeptRunDate(name) + "  ";
+    const base::Result<std::string> text =
+        plat::ReadWholePlainFile(runsFolder + name, plat::MaxReplayFileBytes);
+    if (!text) return head + "cannot be read: " + text.error();
+    std::string answer;
+    if (!outside::RunInChildProcess([&] { return JudgedLine(*text, dataFolder); }, &answer)) {
+        return head + "could not be judged";
+    }
+    std::istringstream in(answer);
+    std::string word;
+    in >> word;
+    int64_t score = 0;
+    int stage = 0;
+    int64_t passes = 0;
+    if (word == "verified" && (in >> score >> stage >> passes)) {
+        return head + "score " + std::to_string(score) + "  stage " + std::to_string(stage) +
+               "  time " + PlayTime(passes);
+    }
+    std::string reason;
+    std::getline(in >> std::ws, reason);
+    return head + "refused: " + reason;
+}
+
+}  // namespace
+
+void KeepLiveRunAfterPass(const std::string& saveDataFile) {
+    GameWatchAfterPass(&liveWatch);
+    if (liveWatch.phase == GamePhase::Ended && liveWatch.game > gamesKept) {
+        KeepLiveGame(saveDataFile);
+    }
+}
+
+void KeepLiveRunAtEnd(const std::string& saveDataFile) {
+    GameWatchPlayStopped(&liveWatch);
+    if (liveWatch.phase == GamePhase::Ended && liveWatch.game > gamesKept) {
+        KeepLiveGame(saveDataFile);
+    }
+}
+
+std::string KeptRunsListing(const std::string& saveDataFile, const std::string& dataFolder) {
+    const std::string runsFolder = plat::KeptRunsFolder(saveDataFile);
+    std::string listing;
+    for (const std::string& name : plat::KeptRunNames(runsFolder)) {
+        listing += ListingLine(runsFolder, name, dataFolder) + "\n";
+    }
+    return listing;
+}
+
+}  // namespace verify
