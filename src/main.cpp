@@ -16,6 +16,7 @@
 #include "host/game_files.h"
 #include "host/options.h"
 #include "host/run_sending.h"
+#include "host/save_data.h"
 #include "host/send_settings.h"
 #include "platform/kept_run_files.h"
 #include "platform/line_file.h"
@@ -237,6 +238,10 @@ int main(int argc, char** argv) {
         }
         seed = replay.seed;
         plat::PlayReplay(replay);
+        // A kept run names the save its session started from; it is played from that, in memory.
+        if (replay.hasStartingSave) {
+            SaveDataKeepInMemoryFrom(replay.startFurthestStage, replay.startHiscore);
+        }
     }
     // A timedemo is the replay and nothing after it.
     int64_t replayPasses = 0;
