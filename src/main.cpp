@@ -114,7 +114,7 @@ int VerifyReplayFile() {
 
 // The stored settings for sending, with what the command line gave in their place.
 base::Result<SendSettings> SendSettingsInUse(const std::string& path) {
-    base::Result<SendSettings> stored = ReadSendSettings(path);
+    base::Result<SendSettings> stored = path.empty() ? SendSettings{} : ReadSendSettings(path);
     if (!stored) {
         std::fprintf(stderr, "zq: %s %s\n", Shown(path).c_str(), stored.error().c_str());
         return stored;
@@ -132,10 +132,18 @@ bool HaveServer(const SendSettings& settings) {
     return false;
 }
 
+// settings.txt beside data.dat; "" when the game has no place to save (it then writes nothing).
+std::string SendSettingsFile(const GameFiles& files) {
+    return files.saveDataFile.empty() ? std::string() : SendSettingsPath(files.saveDataFile);
+}
+
 // --name / --server on their own: stored beside data.dat for later runs.
 int StoreSendSettings() {
-    LocateGameFiles(options.dataFolder);
-    const std::string path = SendSettingsPath(SaveDataFileInUse());
+    const std::string path = SendSettingsFile(LocateGameFiles(options.dataFolder));
+    if (path.empty()) {
+        std::fprintf(stderr, "zq: there is no folder to store the settings in\n");
+        return ExitOutputFailed;
+    }
     const base::Result<SendSettings> settings = SendSettingsInUse(path);
     if (!settings) return ExitBadInput;
     if (!WriteSendSettings(path, *settings)) {
@@ -148,9 +156,8 @@ int StoreSendSettings() {
 
 // --submit: the run sent to the score server, and its verdict.
 int SubmitRunFile() {
-    LocateGameFiles(options.dataFolder);
     const base::Result<SendSettings> settings =
-        SendSettingsInUse(SendSettingsPath(SaveDataFileInUse()));
+        SendSettingsInUse(SendSettingsFile(LocateGameFiles(options.dataFolder)));
     if (!settings || !HaveServer(*settings)) return ExitBadInput;
     if (settings->name.empty()) {
         std::fprintf(stderr, "zq: --submit needs --name NAME (on its own it is stored)\n");
@@ -211,8 +218,7 @@ int main(int argc, char** argv) {
         options.haveSeed ? options.seed : static_cast<uint32_t>(plat::MillisecondClock());
     if (options.daily) {
         // The only network traffic of a game: the player asked for the day's seed.
-        const base::Result<SendSettings> settings =
-            SendSettingsInUse(SendSettingsPath(SaveDataFileInUse()));
+        const base::Result<SendSettings> settings = SendSettingsInUse(SendSettingsFile(files));
         if (!settings || !HaveServer(*settings)) return ExitBadInput;
         const base::Result<uint32_t> daily = FetchDailySeed(settings->server);
         if (!daily) {
@@ -250,8 +256,9 @@ int main(int argc, char** argv) {
     plat::SetSoundLogging(!options.dumpStatePath.empty());
     plat::SeedRandom(seed);
     // Only a game a player plays is kept: not one played back, and not one without a window.
-    keepingRuns =
-        options.keepRuns && options.playPath.empty() && !options.headless && plat::RunsCanBeKept();
+    // Runs live beside data.dat: a game with no place to save keeps none.
+    keepingRuns = options.keepRuns && options.playPath.empty() && !options.headless &&
+                  !files.saveDataFile.empty() && plat::RunsCanBeKept();
     if (!options.recordPath.empty() || keepingRuns) plat::StartRecording(seed);
     plat::SelectBackend(options.rulesOnly  ? plat::Backend::RulesOnly
                         : options.headless ? plat::Backend::Headless
