@@ -16,6 +16,7 @@
 #include "host/game_files.h"
 #include "host/options.h"
 #include "host/run_sending.h"
+#include "host/save_data.h"
 #include "host/send_settings.h"
 #include "platform/kept_run_files.h"
 #include "platform/line_file.h"
@@ -116,7 +117,7 @@ int VerifyReplayFile() {
 
 // The stored settings for sending, with what the command line gave in their place.
 base::Result<SendSettings> SendSettingsInUse(const std::string& path) {
-    base::Result<SendSettings> stored = ReadSendSettings(path);
+    base::Result<SendSettings> stored = path.empty() ? SendSettings{} : ReadSendSettings(path);
     if (!stored) {
         std::fprintf(stderr, "zq: %s %s\n", Shown(path).c_str(), stored.error().c_str());
         return stored;
@@ -134,10 +135,18 @@ bool HaveServer(const SendSettings& settings) {
     return false;
 }
 
+// settings.txt beside data.dat; "" when the game has no place to save (it then writes nothing).
+std::string SendSettingsFile(const GameFiles& files) {
+    return files.saveDataFile.empty() ? std::string() : SendSettingsPath(files.saveDataFile);
+}
+
 // --name / --server on their own: stored beside data.dat for later runs.
 int StoreSendSettings() {
-    LocateGameFiles(options.dataFolder);
-    const std::string path = SendSettingsPath(SaveDataFileInUse());
+    const std::string path = SendSettingsFile(LocateGameFiles(options.dataFolder));
+    if (path.empty()) {
+        std::fprintf(stderr, "zq: there is no folder to store the settings in\n");
+        return ExitOutputFailed;
+    }
     const base::Result<SendSettings> settings = SendSettingsInUse(path);
     if (!settings) return ExitBadInput;
     if (!WriteSendSettings(path, *settings)) {
@@ -150,9 +159,8 @@ int StoreSendSettings() {
 
 // --submit: the run sent to the score server, and its verdict.
 int SubmitRunFile() {
-    LocateGameFiles(options.dataFolder);
     const base::Result<SendSettings> settings =
-        SendSettingsInUse(SendSettingsPath(SaveDataFileInUse()));
+        SendSettingsInUse(SendSettingsFile(LocateGameFiles(options.dataFolder)));
     if (!settings || !HaveServer(*settings)) return ExitBadInput;
     if (settings->name.empty()) {
         std::fprintf(stderr, "zq: --submit needs --name NAME (on its own it is stored)\n");
@@ -213,8 +221,7 @@ int main(int argc, char** argv) {
         options.haveSeed ? options.seed : static_cast<uint32_t>(plat::MillisecondClock());
     if (options.daily) {
         // The only network traffic of a game: the player asked for the day's seed.
-        const base::Result<SendSettings> settings =
-            SendSettingsInUse(SendSettingsPath(SaveDataFileInUse()));
+        const base::Result<SendSettings> settings = SendSettingsInUse(SendSettingsFile(files));
         if (!settings || !HaveServer(*settings)) return ExitBadInput;
         const base::Result<uint32_t> daily = FetchDailySeed(settings->server);
         if (!daily) {
@@ -240,6 +247,10 @@ int main(int argc, char** argv) {
         }
         seed = replay.seed;
         plat::PlayReplay(replay);
+        // A kept run names the save its session started from; it is played from that, in memory.
+        if (replay.hasStartingSave) {
+            SaveDataKeepInMemoryFrom(replay.startFurthestStage, replay.startHiscore);
+        }
     }
     // A timedemo is the replay and nothing after it.
     int64_t replayPasses = 0;
@@ -252,7 +263,8 @@ int main(int argc, char** argv) {
     // The page keeps them in its folder in memory and hands each to the player as it is kept.
     const bool runsCanBeKept = true;
 #else
-    const bool runsCanBeKept = plat::RunsCanBeKept();
+    // Runs live beside data.dat: a game with no place to save keeps none.
+    const bool runsCanBeKept = !files.saveDataFile.empty() && plat::RunsCanBeKept();
 #endif
     keepingRuns =
         options.keepRuns && options.playPath.empty() && !options.headless && runsCanBeKept;

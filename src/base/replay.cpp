@@ -94,6 +94,14 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
                 sawGame = true;
                 continue;
             }
+            if (words[0] == "save" && !out.hasStartingSave) {
+                if (words.size() != 3 || !ParseNumber(words[1], 10, &out.startFurthestStage) ||
+                    !ParseNumber(words[2], 10, &out.startHiscore)) {
+                    return fail("expected \"save STAGE HISCORE\" with whole numbers");
+                }
+                out.hasStartingSave = true;
+                continue;
+            }
             headerDone = true;
         }
         ReplayStep step;
@@ -129,6 +137,9 @@ std::string FormatReplay(const Replay& replay) {
     std::ostringstream out;
     out << Magic << "\nseed " << replay.seed << "\nrules " << replay.rules << "\n";
     if (replay.game != 1) out << "game " << replay.game << "\n";
+    if (replay.hasStartingSave) {
+        out << "save " << replay.startFurthestStage << ' ' << replay.startHiscore << "\n";
+    }
     for (const ReplayStep& step : replay.steps) {
         out << step.count << ' ' << std::hex << step.pad << std::dec;
         if (step.escape) out << " esc";

@@ -5,6 +5,8 @@
 //   rules 1            <- the rules it was recorded under; without the line, rules 1
 //   game 2             <- the game of the session the run is (a kept run holds the session's
 //                         input from its start); without the line, the first
+//   save 3 12000       <- the furthest stage and high score of the save the session started
+//                         with (a kept run); played back in memory, never written
 //   # comment lines and blank lines are ignored
 //   120 0              <- for 120 passes the pad mask is 0x0 and no key is down
 //   10 14 f2           <- for 10 passes the mask is 0x14 (right + button 1) and F2 is down
@@ -33,6 +35,10 @@ struct Replay {
     uint32_t seed = 0;
     int rules = base::RulesOfUnmarkedReplay;
     int game = 1;  // which game of the session, counting from 1, the run is
+    // The save the session started from, when the replay names it.
+    bool hasStartingSave = false;
+    int32_t startFurthestStage = 0;
+    int32_t startHiscore = 0;
     std::vector<ReplayStep> steps;
 };
 

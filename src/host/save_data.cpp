@@ -75,3 +75,9 @@ void SaveDataKeepInMemory() {
     withoutSaving = true;
     saveData = SaveData{};
 }
+
+void SaveDataKeepInMemoryFrom(int32_t furthestStage, int32_t hiscore) {
+    SaveDataKeepInMemory();
+    saveData.furthestStage = furthestStage;
+    saveData.hiscore = hiscore;
+}

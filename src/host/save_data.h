@@ -60,5 +60,8 @@ void SaveDataWrite();
 // A run being verified must neither see nor change a player's progress, and nothing in data.dat
 // bears on the rules.
 void SaveDataKeepInMemory();
+// The same, starting from a save a replay names (the one its session started with): a kept run
+// plays back as it was played, without reading or writing the player's file.
+void SaveDataKeepInMemoryFrom(int32_t furthestStage, int32_t hiscore);
 // For a run with no place to keep the file: nothing is read (the defaults hold) or written.
 void SaveDataPlayWithoutSaving();

@@ -7,6 +7,7 @@
 #include "base/replay.h"
 #include "base/size_limits.h"
 #include "base/text_escape.h"
+#include "host/save_data.h"
 #include "outside/run_folder.h"
 #include "platform/kept_run_files.h"
 #include "platform/platform.h"
@@ -21,12 +22,18 @@ constexpr int64_t MillisecondsPerPass = 16;
 
 GameWatch liveWatch;
 int gamesKept = 0;
+// The save as the session found it (read before the first pass), so a kept run plays back from it.
+bool startingSaveSeen = false;
+SaveData startingSave{};
 
 // A kept run names the build that played it: the replay format ignores comment lines. It holds the
 // session's input from the start through the end of its game, and names that game.
 std::string KeptRunText(int game) {
     plat::Replay replay = plat::RecordedReplay();
     replay.game = game;
+    replay.hasStartingSave = true;
+    replay.startFurthestStage = startingSave.furthestStage;
+    replay.startHiscore = startingSave.hiscore;
     return "# zq " ZQ_VERSION "\n" + plat::FormatReplay(replay);
 }
 
@@ -90,6 +97,10 @@ std::string ListingLine(const std::string& runsFolder, const std::string& name,
 }  // namespace
 
 void KeepLiveRunAfterPass(const std::string& saveDataFile) {
+    if (!startingSaveSeen) {
+        startingSaveSeen = true;
+        startingSave = saveData;
+    }
     GameWatchAfterPass(&liveWatch);
     if (liveWatch.phase == GamePhase::Ended && liveWatch.game > gamesKept) {
         KeepLiveGame(saveDataFile);

@@ -34,7 +34,13 @@ int64_t ReplayPasses(const plat::Replay& replay) {
 // they come, and a save that starts empty and is never read or written (the game banks the run's
 // score in it); the chance of the run is its own seed.
 void PrepareRulesOnlyPlay(const plat::Replay& replay) {
-    SaveDataKeepInMemory();
+    // The save the session started with only shapes what the title shows; the verdict's score is
+    // the game's own, never a high score the save carried.
+    if (replay.hasStartingSave) {
+        SaveDataKeepInMemoryFrom(replay.startFurthestStage, replay.startHiscore);
+    } else {
+        SaveDataKeepInMemory();
+    }
     SetSettingsChoice(SettingsChoice{});
     plat::SetSoundLogging(false);
     plat::SeedRandom(replay.seed);

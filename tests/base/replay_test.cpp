@@ -53,6 +53,12 @@ TEST(Replay, NamesTheGameOfItsSession) {
     EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 1\ngame 4\n4 1\n");
     r.game = 1;
     EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 1\n4 1\n");
+
+    ASSERT_TRUE(plat::ParseReplay("zq-replay 1\nseed 3\nsave 4 99999\n4 1\n", &r, &error)) << error;
+    EXPECT_TRUE(r.hasStartingSave);
+    EXPECT_EQ(r.startFurthestStage, 4);
+    EXPECT_EQ(r.startHiscore, 99999);
+    EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 1\nsave 4 99999\n4 1\n");
 }
 
 TEST(Replay, RejectsBadLinesNamingTheLine) {
@@ -82,6 +88,8 @@ TEST(Replay, RejectsBadLinesNamingTheLine) {
         {"zq-replay 1\nseed 1\ngame two\n", "line 3"},
         {"zq-replay 1\nseed 1\ngame 2\ngame 2\n", "line 4"},
         {"zq-replay 1\nseed 1\n1 0\ngame 2\n", "line 4"},
+        {"zq-replay 1\nseed 1\nsave 1\n", "line 3"},
+        {"zq-replay 1\nseed 1\nsave 1 x\n", "line 3"},
     };
     for (const Case& c : cases) {
         plat::Replay r;

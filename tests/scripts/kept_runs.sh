@@ -104,8 +104,12 @@ mkdir fresh
 for folder in grp_t se_t map_t adt_t; do [ -e "$folder" ] && ln -s "../$folder" "fresh/$folder"; done
 (cd fresh && "$zq" --headless --play "../runs/$run" --hash-trace ../play.trace >/dev/null 2>&1) ||
     fail "the kept run does not play back"
-[ ! -e fresh/data.dat ] || [ "$(od -An -tu4 -j4 -N4 fresh/data.dat | tr -d ' ')" != 99999 ] ||
-    fail "the fresh folder had the player's save"
+grep -qx 'save 3 99999' "runs/$run" || fail "the run does not name the save it started from"
+# Played back from the save it names, in memory: the title shows the player's high score, and the
+# folder's own save is neither read nor written.
+(cd fresh && "$zq" --headless --play "../runs/$run" --dump-state ../fresh.json >/dev/null 2>&1)
+grep -q '"hiscore": 99999' fresh.json || fail "the kept run did not play from the save it names"
+[ ! -e fresh/data.dat ] || fail "playing a kept run wrote a save"
 [ "$(wc -l <live.trace)" -gt 100 ] || fail "the live trace is too short to prove anything"
 cmp -s live.trace play.trace || fail "the played-back trace differs from the live one:
 $(diff live.trace play.trace | head -5)"
