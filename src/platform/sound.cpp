@@ -24,6 +24,10 @@ std::vector<Sound> sounds;
 int64_t soundBytesHeld = 0;
 std::vector<SoundEvent> events;
 bool logging = true;
+// The back end whose sound device plays, from SoundsStart to SoundsEnd.
+detail::Backend* soundBackend = nullptr;
+// The pass of the main loop that stamps events (1 = the first).
+int64_t passNumber = 0;
 
 bool LooksLikeWav(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
@@ -50,8 +54,7 @@ bool Known(int sound) {
 }
 
 detail::AudioDevice* Device() {
-    detail::Backend* backend = detail::ActiveBackend();
-    return backend ? backend->Audio() : nullptr;
+    return soundBackend ? soundBackend->Audio() : nullptr;
 }
 
 }  // namespace
@@ -90,7 +93,7 @@ int LoadSound(const char* path, int buffers, int /*volume*/) {
 
 int PlaySound(int sound, int playType, int /*fromStart*/) {
     if (!Known(sound)) return -1;
-    if (logging) events.push_back({detail::CurrentPass(), sound, true, playType});
+    if (logging) events.push_back({passNumber, sound, true, playType});
     detail::AudioDevice* device = Device();
     if (device && sounds[sound].deviceId >= 0) device->Play(sounds[sound].deviceId, playType == 3);
     return 0;
@@ -98,7 +101,7 @@ int PlaySound(int sound, int playType, int /*fromStart*/) {
 
 int StopSound(int sound) {
     if (!Known(sound)) return -1;
-    if (logging) events.push_back({detail::CurrentPass(), sound, false, 0});
+    if (logging) events.push_back({passNumber, sound, false, 0});
     detail::AudioDevice* device = Device();
     if (device && sounds[sound].deviceId >= 0) device->Stop(sounds[sound].deviceId);
     return 0;
@@ -115,9 +118,19 @@ void SetSoundLogging(bool on) {
 
 namespace detail {
 
-void SoundsReleaseAll() {
+void SoundsStart(Backend& backend) {
+    soundBackend = &backend;
+    passNumber = 0;
+}
+
+void SoundsBeginPass() {
+    ++passNumber;
+}
+
+void SoundsEnd() {
     sounds.clear();
     soundBytesHeld = 0;
+    soundBackend = nullptr;
 }
 
 }  // namespace detail
