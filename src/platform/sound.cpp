@@ -76,9 +76,9 @@ int LoadSound(const char* path, int buffers, int /*volume*/) {
     if (RulesOnly()) {
         if (!SoundFileSize(path, &size)) return -1;
     } else {
-        if (!detail::ReadAssetBytes(path, &bytes, MaxSoundFileBytes) || !LooksLikeWav(bytes)) {
-            return -1;
-        }
+        base::Result<std::vector<uint8_t>> read = detail::ReadAssetBytes(path, MaxSoundFileBytes);
+        if (!read || !LooksLikeWav(*read)) return -1;
+        bytes = std::move(*read);
         size = static_cast<int64_t>(bytes.size());
     }
     if (size > MaxHeldSoundBytes - soundBytesHeld) return -1;

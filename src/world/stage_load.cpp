@@ -85,14 +85,6 @@ base::Result<void> CheckMarks(const StageMap& map) {
     return base::Ok();
 }
 
-void Refuse(const std::string& name, const std::string& why) {
-    if (name.empty()) {
-        std::fprintf(stderr, "zq: %s\n", why.c_str());
-    } else {
-        std::fprintf(stderr, "zq: %s %s\n", name.c_str(), why.c_str());
-    }
-}
-
 }  // namespace
 
 std::string StagePath(int32_t stage) {
@@ -119,7 +111,7 @@ void StageMapFree(StageMap* map) {
     delete map;
 }
 
-bool StageLoad() {
+base::Result<void> StageLoad() {
     const std::string path = StagePath(game.stage);
     if (game.map) {
         StageMapFree(game.map);
@@ -132,8 +124,8 @@ bool StageLoad() {
     if (playable) playable = CheckMarks(*map);
     if (!playable) {
         StageMapFree(map);
-        Refuse(name, playable.error());
-        return false;
+        // A problem found by the open names its file itself.
+        return base::Fail(name.empty() ? playable.error() : name + " " + playable.error());
     }
     game.map = map;
     const MapHeader& h = map->header;
@@ -145,5 +137,5 @@ bool StageLoad() {
     // The fifteen stages all draw in theme 0. The later themes stay: --stage takes up to 99 and a
     // data folder may hold maps for such stages.
     map->theme = game.stage <= 20 ? 0 : game.stage <= 40 ? 1 : 2;
-    return true;
+    return base::Ok();
 }
