@@ -72,8 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     ArchiveSystem system;
     system.keyString = Key;
-    Archive* archive = ArchiveOpen(&system, path);
-    if (archive == nullptr) return 0;
+    base::Result<Archive*> opened = ArchiveOpen(&system, path);
+    if (!opened) return 0;
+    Archive* archive = *opened;
     std::vector<ArchiveListing> files;
     ArchiveList(*archive, &files);
     for (size_t i = 0; i < files.size() && i < 64; ++i) {

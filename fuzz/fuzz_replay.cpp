@@ -7,15 +7,14 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string text(reinterpret_cast<const char*>(data), size);
-    plat::Replay replay;
-    std::string error;
-    if (!plat::ParseReplay(text, &replay, &error)) {
-        if (error.rfind("line ", 0) != 0) std::abort();
+    base::Result<plat::Replay> replay = plat::ParseReplay(text);
+    if (!replay) {
+        if (replay.error().rfind("line ", 0) != 0) std::abort();
         return 0;
     }
-    plat::Replay again;
-    const std::string formatted = plat::FormatReplay(replay);
-    if (!plat::ParseReplay(formatted, &again, &error)) std::abort();
-    if (plat::FormatReplay(again) != formatted) std::abort();
+    const std::string formatted = plat::FormatReplay(*replay);
+    base::Result<plat::Replay> again = plat::ParseReplay(formatted);
+    if (!again) std::abort();
+    if (plat::FormatReplay(*again) != formatted) std::abort();
     return 0;
 }

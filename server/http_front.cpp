@@ -139,16 +139,15 @@ class Front {
             Refuse(res, 400, "a name is 1 to 24 printable characters");
             return;
         }
-        plat::Replay replay;
-        std::string error;
-        if (!plat::ParseReplay(body, &replay, &error)) {
-            Refuse(res, 400, error);
+        base::Result<plat::Replay> replay = plat::ParseReplay(body);
+        if (!replay) {
+            Refuse(res, 400, replay.error());
             return;
         }
         NewRun run{name, body, Sha256Hex(body), req.remote_addr, now, {}, {}};
         const std::string today = UtcDay(now);
         auto store = stores_.Take();
-        if (replay.seed == DailySeed(secret_, today)) {
+        if (replay->seed == DailySeed(secret_, today)) {
             // Until the address asked for the seed it could only have had it from another; the
             // gap then runs from the start of the day, when the seed first existed.
             run.dailyDate = today;

@@ -236,10 +236,13 @@ int main(int argc, char** argv) {
     if (!options.playPath.empty()) {
         const base::Result<std::string> text = ReadReplayText(options.playPath);
         if (!text) return ExitBadInput;
-        if (!plat::ParseReplay(*text, &replay, &error)) {
-            std::fprintf(stderr, "zq: %s: %s\n", Shown(options.playPath).c_str(), error.c_str());
+        base::Result<plat::Replay> parsed = plat::ParseReplay(*text);
+        if (!parsed) {
+            std::fprintf(stderr, "zq: %s: %s\n", Shown(options.playPath).c_str(),
+                         parsed.error().c_str());
             return ExitBadInput;
         }
+        replay = std::move(*parsed);
         if (replay.rules != base::RulesVersion) {
             std::fprintf(stderr, "zq: %s: recorded under rules %d; this game plays rules %d\n",
                          Shown(options.playPath).c_str(), replay.rules, base::RulesVersion);

@@ -112,16 +112,16 @@ Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::stri
         const std::string prefix = absolute.substr(0, i);
         const std::string file = FindIgnoringCase(prefix + "." + system->extension);
         if (file.empty()) continue;
-        std::string reason;
-        Archive* archive = ArchiveOpen(system, file, &reason);
-        if (archive == nullptr) {
+        base::Result<Archive*> opened = ArchiveOpen(system, file);
+        if (!opened) {
             // Skipped, so a folder of the same name is still read; its reason is kept for when
             // there is none.
             if (problem != nullptr && problem->what.empty()) {
-                *problem = {ShownFromWorkingFolder(file) + ":", reason};
+                *problem = {ShownFromWorkingFolder(file) + ":", opened.error()};
             }
             continue;
         }
+        Archive* archive = *opened;
         system->rememberedFolder = Upper(prefix);
         system->remembered = archive;
         *innerPath = absolute.substr(i + 1);

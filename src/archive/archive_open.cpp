@@ -15,17 +15,12 @@ bool MagicUnder(const uint8_t raw[4], const uint8_t* key, size_t keyLength, uint
     return LoadLe(out, 2) == ArchiveMagic;
 }
 
-bool Fail(std::string* error, std::string reason) {
-    if (error != nullptr) *error = std::move(reason);
-    return false;
-}
-
 // Reads the archive's header and table block into `archive`.
-bool Load(Archive* archive, std::string* error) {
+base::Result<void> Load(Archive* archive) {
     // Archives have no ceiling of their own: nothing is read beyond the header and the table
     // block, which must lie inside the file, and each member is held to its own kind's ceiling.
     base::Result<outside::OpenFile> opened = outside::Open(archive->path, ~uint64_t{0});
-    if (!opened) return Fail(error, opened.error());
+    if (!opened) return opened.failure();
     const outside::OpenFile& file = *opened;
     const uint64_t fileSize = file.size();
     auto ReadAt = [&file](uint8_t* buffer, uint64_t size, uint64_t offset) {
@@ -33,23 +28,23 @@ bool Load(Archive* archive, std::string* error) {
     };
 
     uint8_t raw[4], first[4];
-    if (!ReadAt(raw, 4, 0)) return Fail(error, "not an archive, or not under this key");
+    if (!ReadAt(raw, 4, 0)) return base::Fail("not an archive, or not under this key");
     const bool byKey32 = MagicUnder(raw, archive->key32.data(), 32, first);
     if (!byKey32 && !MagicUnder(raw, archive->key12.data(), 12, first)) {
         if (!MagicUnder(raw, FallbackKey12.data(), 12, first)) {
-            return Fail(error, "not an archive, or not under this key");
+            return base::Fail("not an archive, or not under this key");
         }
         archive->key12 = FallbackKey12;
     }
     const int version = static_cast<int>(LoadLe(first + 2, 2));
     if (version < ArchiveMinVersion || version > ArchiveMaxVersion) {
-        return Fail(error, "archive version not readable");
+        return base::Fail("archive version not readable");
     }
 
     std::vector<uint8_t> header(HeaderSize(version));
     std::copy(first, first + 4, header.begin());
     if (!ReadAt(header.data() + 4, header.size() - 4, 4)) {
-        return Fail(error, "archive header cut short");
+        return base::Fail("archive header cut short");
     }
     if (version == 7) {
         ArchiveXor(header.data() + 4, header.size() - 4, archive->key32.data(), 32, 4);
@@ -57,17 +52,17 @@ bool Load(Archive* archive, std::string* error) {
         ArchiveXor(header.data() + 4, header.size() - 4, archive->key12.data(), 12, 4);
     }
     if (!DecodeHeader(header.data(), header.size(), &archive->header)) {
-        return Fail(error, "archive header damaged");
+        return base::Fail("archive header damaged");
     }
     const ArchiveHeader& h = archive->header;
     archive->codePage = HeaderCodePage(h);
 
     if (h.tableBlockOffset > fileSize || h.tableBlockSize > fileSize - h.tableBlockOffset) {
-        return Fail(error, "archive table block outside the file");
+        return base::Fail("archive table block outside the file");
     }
     archive->table.resize(h.tableBlockSize);
     if (!ReadAt(archive->table.data(), h.tableBlockSize, h.tableBlockOffset)) {
-        return Fail(error, "archive table block cannot be read");
+        return base::Fail("archive table block cannot be read");
     }
     if (version == 7) {
         ArchiveXor(archive->table.data(), archive->table.size(), archive->key32.data(), 32, 0);
@@ -76,7 +71,7 @@ bool Load(Archive* archive, std::string* error) {
         ArchiveXor(archive->table.data(), archive->table.size(), archive->key12.data(), 12,
                    position);
     }
-    return true;
+    return base::Ok();
 }
 
 void Forget(ArchiveSystem* system, const Archive* archive) {
@@ -101,7 +96,7 @@ void ArchiveConfigure(ArchiveSystem* system, const std::string& keyString,
     system->extension = extension;
 }
 
-Archive* ArchiveOpen(ArchiveSystem* system, const std::string& path, std::string* error) {
+base::Result<Archive*> ArchiveOpen(ArchiveSystem* system, const std::string& path) {
     for (const auto& open : system->archives) {
         if (open->path == path) {
             ++open->useCount;
@@ -117,17 +112,14 @@ Archive* ArchiveOpen(ArchiveSystem* system, const std::string& path, std::string
         list.erase(std::remove_if(list.begin(), list.end(),
                                   [](const auto& open) { return open->useCount == 0; }),
                    list.end());
-        if (list.size() >= system->maxArchives) {
-            Fail(error, "too many archives open");
-            return nullptr;
-        }
+        if (list.size() >= system->maxArchives) return base::Fail("too many archives open");
     }
     auto archive = std::make_shared<Archive>();
     archive->path = path;
     archive->keyString = system->keyString;
     archive->key12 = ArchiveKey12(system->keyString);
     archive->key32 = ArchiveKey32(system->keyString);
-    if (!Load(archive.get(), error)) return nullptr;
+    if (base::Result<void> loaded = Load(archive.get()); !loaded) return loaded.failure();
     archive->useCount = 1;
     system->archives.push_back(std::move(archive));
     return system->archives.back().get();

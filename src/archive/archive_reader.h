@@ -52,10 +52,10 @@ void ArchiveConfigure(ArchiveSystem* system, const std::string& keyString,
 // Closes every archive; files still open inside them keep theirs until they close.
 void ArchiveCloseAll(ArchiveSystem* system);
 
-// The archive at this path with one more use, or nullptr when the file is missing, is not an
-// archive under the system's key (nor the fallback key), is of a later version, or has a table
-// block that cannot be read. `error` gets a short reason.
-Archive* ArchiveOpen(ArchiveSystem* system, const std::string& path, std::string* error = nullptr);
+// The archive at this path with one more use (never nullptr), or a failure with a short reason
+// when the file is missing, is not an archive under the system's key (nor the fallback key), is of
+// a later version, or has a table block that cannot be read.
+base::Result<Archive*> ArchiveOpen(ArchiveSystem* system, const std::string& path);
 void ArchiveRelease(Archive* archive);
 
 // A member found by its inner path.

@@ -39,7 +39,7 @@ bool ParseNumber(std::string_view word, int base, T* value) {
 
 }  // namespace
 
-bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
+base::Result<Replay> ParseReplay(const std::string& text) {
     Replay out;
     bool sawMagic = false;
     bool sawSeed = false;
@@ -49,8 +49,7 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
     size_t lineNumber = 0;
     size_t pos = 0;
     auto fail = [&](const std::string& why) {
-        if (error) *error = "line " + std::to_string(lineNumber) + ": " + why;
-        return false;
+        return base::Fail("line " + std::to_string(lineNumber) + ": " + why);
     };
     if (std::string_view(text).substr(0, ByteOrderMark.size()) == ByteOrderMark) {
         lineNumber = 1;
@@ -129,8 +128,7 @@ bool ParseReplay(const std::string& text, Replay* replay, std::string* error) {
     }
     if (!sawMagic) return fail("empty replay: expected \"" + std::string(Magic) + "\"");
     if (!sawSeed) return fail("missing \"seed N\"");
-    *replay = std::move(out);
-    return true;
+    return out;
 }
 
 std::string FormatReplay(const Replay& replay) {

@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "base/rules_version.h"
 
 namespace plat {
@@ -42,8 +43,8 @@ struct Replay {
     std::vector<ReplayStep> steps;
 };
 
-// False with a one-line message naming the line for anything malformed.
-bool ParseReplay(const std::string& text, Replay* replay, std::string* error);
+// The replay, or a one-line message naming the line for anything malformed.
+base::Result<Replay> ParseReplay(const std::string& text);
 std::string FormatReplay(const Replay& replay);
 
 // From the next pass on, input comes from the replay instead of the devices.

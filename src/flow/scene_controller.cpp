@@ -1,3 +1,4 @@
+#include <cstdio>
 #include <cstring>
 
 #include "actors/actor.h"
@@ -116,8 +117,10 @@ void GameReset() {
 bool StageReset(StageResetKind kind) {
     RemoveStageTasks();
     if (kind == StageResetKind::RemoveOnly) return true;
-    // A refused stage has said why on standard error; the run ends before the next pass.
-    stageRefused = !StageLoad();
+    // A refused stage says why on standard error; the run ends before the next pass.
+    const base::Result<void> loaded = StageLoad();
+    stageRefused = !loaded;
+    if (stageRefused) std::fprintf(stderr, "zq: %s\n", loaded.error().c_str());
     if (!stageRefused) {
         StageSpawnActors();
         HudCreate();

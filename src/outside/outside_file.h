@@ -4,8 +4,9 @@
 // is read, and a file over the ceiling of its kind is refused before any of it is read. A failure
 // carries the reason, in words a message can show after the file's name.
 //
-// The calls that touch the system live behind this header (outside_file_posix.cpp); a build for
-// another system puts its own implementation beside that one.
+// The open itself is the system's (outside_file_posix.cpp, outside_file_windows.cpp); the record,
+// reads at an offset and the close are shared (open_file.cpp), as the whole-file reads built on
+// the open are (outside_file.cpp).
 #pragma once
 
 #include <cstdint>

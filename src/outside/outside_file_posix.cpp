@@ -4,7 +4,6 @@
 // the path is looked at before it is opened.)
 #include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -50,23 +49,6 @@ base::Result<std::optional<OpenFile>> OpenIfPresent(const std::string& path, uin
     const auto size = static_cast<uint64_t>(info.st_size);
     if (size > maxBytes) return base::Fail(TooLarge(maxBytes));
     return std::optional<OpenFile>(OpenFile(file.Release(), size));
-}
-
-uint64_t ReadAtDescriptor(int descriptor, void* buffer, uint64_t count, uint64_t offset) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    uint64_t done = 0;
-    while (done < count) {
-        const ssize_t got =
-            pread(descriptor, out + done, count - done, static_cast<off_t>(offset + done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        done += static_cast<uint64_t>(got);
-    }
-    return done;
-}
-
-void CloseDescriptor(int descriptor) {
-    close(descriptor);
 }
 
 }  // namespace outside

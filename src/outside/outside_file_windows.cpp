@@ -48,20 +48,4 @@ base::Result<std::optional<OpenFile>> OpenIfPresent(const std::string& path, uin
     return std::optional<OpenFile>(OpenFile(file.Release(), size));
 }
 
-uint64_t ReadAtDescriptor(int descriptor, void* buffer, uint64_t count, uint64_t offset) {
-    auto* out = static_cast<uint8_t*>(buffer);
-    uint64_t done = 0;
-    while (done < count) {
-        const ssize_t got =
-            pread(descriptor, out + done, count - done, static_cast<off_t>(offset + done));
-        if (got <= 0) break;
-        done += static_cast<uint64_t>(got);
-    }
-    return done;
-}
-
-void CloseDescriptor(int descriptor) {
-    _close(descriptor);
-}
-
 }  // namespace outside

@@ -84,23 +84,27 @@ std::unique_ptr<Backend> MakeWebBackend();
 // desktop, platform/web's WebAssembly folders in WebAssembly builds).
 std::string ProgramFolder();
 
-// The running back end, or nullptr before InitPlatform and after EndPlatform.
-Backend* ActiveBackend();
+// The front (platform.cpp) owns the running back end and hands it to the input and sound fronts
+// when it starts, so they call the back end and never the front.
 
-// Called by PumpMessages: the pass number (1 = first) used to stamp sound events.
-int64_t CurrentPass();
-
-// Input front (input.cpp).
-void InputBeginPass(Backend& backend);
-void InputReset();
+// Input front (input.cpp): the back end that gives the live input, until InputEnd.
+void InputStart(Backend& backend);
+// Takes this pass's snapshot, from the replay being played or from the back end.
+void InputBeginPass();
 // The replay being played or recorded ends with the platform.
 void InputEnd();
+
+// Sound front (sound.cpp): the back end whose sound device plays, and the pass count restarted.
+void SoundsStart(Backend& backend);
+// A new pass of the main loop: the pass number (1 = first) that stamps sound events.
+void SoundsBeginPass();
+// Every sound released and the back end let go.
+void SoundsEnd();
+
 // F12: the picture on the back buffer as a PNG in the player's screenshots folder, its path on
 // standard error (screenshot_file.cpp).
 void SaveScreenshotOfPicture();
 // The player's gamecontrollerdb.txt, then SDL_GAMECONTROLLERCONFIG again (after SDL_Init).
 void LoadControllerMappings();
-// Sound front (sound.cpp).
-void SoundsReleaseAll();
 
 }  // namespace plat::detail

@@ -190,21 +190,21 @@ bool WriteTextOutput(const std::string& path, const std::string& text) {
 
 namespace detail {
 
-bool ReadAssetBytes(const char* path, std::vector<uint8_t>* bytes, int64_t maxBytes) {
+base::Result<std::vector<uint8_t>> ReadAssetBytes(const char* path, int64_t maxBytes) {
+    const std::string named = path != nullptr ? path : "";
     std::unique_ptr<AssetFile> f = OpenAsset(path, maxBytes);
-    if (!f) return false;
-    if (f->decoded) {
-        // A compressed member is already whole in memory.
-        *bytes = std::move(f->contents);
-        return true;
+    if (!f) {
+        const std::string problem = LastAssetProblem();
+        return base::Fail(!problem.empty() ? problem : named + " cannot be opened");
     }
-    std::vector<uint8_t> out(f->size);
-    if (!out.empty() &&
-        AssetRead(f.get(), out.data(), out.size()) != static_cast<int64_t>(out.size())) {
-        return false;
+    // A compressed member is already whole in memory.
+    if (f->decoded) return std::move(f->contents);
+    std::vector<uint8_t> bytes(f->size);
+    if (!bytes.empty() &&
+        AssetRead(f.get(), bytes.data(), bytes.size()) != static_cast<int64_t>(bytes.size())) {
+        return base::Fail(named + " cannot be read (it ended early)");
     }
-    *bytes = std::move(out);
-    return true;
+    return bytes;
 }
 
 void CloseAllFiles() {

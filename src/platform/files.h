@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
+
 namespace plat::detail {
 
-// Reads a whole asset by relative path. False when it is missing, unreadable or larger than
+// Reads a whole asset by relative path; a failure when it is missing, unreadable or larger than
 // maxBytes (checked before anything is read).
-bool ReadAssetBytes(const char* path, std::vector<uint8_t>* bytes, int64_t maxBytes);
+base::Result<std::vector<uint8_t>> ReadAssetBytes(const char* path, int64_t maxBytes);
 
 // A relative asset path under the folder the assets are read from (game_folders.cpp).
 std::string AssetUnderRoot(const std::string& relative);

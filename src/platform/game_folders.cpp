@@ -104,10 +104,9 @@ std::optional<std::string> AssetKindProblem(const std::string& folder, const std
     if (!archivePath.empty()) {
         ArchiveSystem system;
         ArchiveConfigure(&system, archiveKey, "dat");
-        std::string reason;
-        Archive* archive = ArchiveOpen(&system, archivePath, &reason);
-        if (archive == nullptr) return name + ".dat: " + reason;
-        ArchiveRelease(archive);
+        base::Result<Archive*> archive = ArchiveOpen(&system, archivePath);
+        if (!archive) return name + ".dat: " + archive.error();
+        ArchiveRelease(*archive);
         return std::nullopt;
     }
     const std::string subfolder = FindIgnoringCase(folder + "/" + name);

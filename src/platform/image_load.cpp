@@ -21,9 +21,9 @@ int64_t PixelsLeft() {
 // damaged one: nothing is drawn for it.
 bool LoadPicture(const char* path, detail::Image* image) {
     if (!path) return false;
-    std::vector<uint8_t> bytes;
-    return detail::ReadAssetBytes(path, &bytes, MaxImageFileBytes) &&
-           detail::DecodePng(bytes.data(), bytes.size(), image, PixelsLeft());
+    const base::Result<std::vector<uint8_t>> bytes =
+        detail::ReadAssetBytes(path, MaxImageFileBytes);
+    return bytes && detail::DecodePng(bytes->data(), bytes->size(), image, PixelsLeft());
 }
 
 // A cell that lies wholly inside the sheet, as an image of its own.

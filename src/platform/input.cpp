@@ -10,6 +10,8 @@ namespace plat {
 namespace {
 
 detail::InputSnapshot current;
+// The back end of the live input, from InputStart to InputEnd.
+detail::Backend* live = nullptr;
 
 bool playing = false;
 Replay playback;
@@ -47,16 +49,22 @@ void Record(const detail::InputSnapshot& snapshot) {
 
 namespace detail {
 
-void InputBeginPass(Backend& backend) {
-    current = playing ? NextFromReplay() : backend.LiveInput();
-    if (recording) Record(current);
-}
-
-void InputReset() {
+void InputStart(Backend& backend) {
+    live = &backend;
     current = {};
 }
 
+void InputBeginPass() {
+    if (playing) {
+        current = NextFromReplay();
+    } else {
+        current = live != nullptr ? live->LiveInput() : detail::InputSnapshot{};
+    }
+    if (recording) Record(current);
+}
+
 void InputEnd() {
+    live = nullptr;
     current = {};
     playing = false;
     recording = false;
@@ -91,8 +99,7 @@ int KeyDown(int keyCode) {
     if (keyCode == KeyEscape) return current.escape ? 1 : 0;
     if (keyCode == KeyF2) return current.f2 ? 1 : 0;
     if (playing) return 0;
-    detail::Backend* backend = detail::ActiveBackend();
-    return backend != nullptr && backend->LiveKeyDown(keyCode) ? 1 : 0;
+    return live != nullptr && live->LiveKeyDown(keyCode) ? 1 : 0;
 }
 
 }  // namespace plat

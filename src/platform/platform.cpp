@@ -8,7 +8,6 @@
 #include "compositor/compositor.h"
 #include "platform/backend.h"
 #include "platform/files.h"
-#include "platform/rules_only.h"
 
 namespace plat {
 
@@ -17,7 +16,6 @@ namespace {
 Backend selectedBackend = Backend::Sdl;
 detail::WindowConfig windowConfig;
 std::unique_ptr<detail::Backend> active;
-int64_t passNumber = 0;
 
 std::mt19937 generator(1);
 
@@ -25,17 +23,10 @@ std::mt19937 generator(1);
 
 namespace detail {
 
-Backend* ActiveBackend() {
-    return active.get();
-}
-
 void Backend::RunLoop(bool (*pass)(), void (*finish)()) {
     while (pass()) {
     }
     finish();
-}
-int64_t CurrentPass() {
-    return passNumber;
 }
 
 }  // namespace detail
@@ -45,9 +36,6 @@ void SelectBackend(Backend backend) {
 }
 Backend CurrentBackend() {
     return selectedBackend;
-}
-bool RulesOnly() {
-    return detail::drawingOff;
 }
 
 void SetLogOutput(int enabled) {
@@ -82,16 +70,16 @@ int InitPlatform() {
     if (backend->Init(windowConfig) != 0) return -1;
     detail::SetDrawingOff(selectedBackend == Backend::RulesOnly);
     active = std::move(backend);
-    passNumber = 0;
-    detail::InputReset();
+    detail::InputStart(*active);
+    detail::SoundsStart(*active);
     return 0;
 }
 
 int PumpMessages() {
     if (!active) return -1;
-    ++passNumber;
+    detail::SoundsBeginPass();
     const int result = active->Pump();
-    detail::InputBeginPass(*active);
+    detail::InputBeginPass();
     return result;
 }
 
@@ -100,7 +88,7 @@ bool TakeFullScreenSwitch(bool* fullScreen) {
 }
 
 void EndPlatform() {
-    detail::SoundsReleaseAll();
+    detail::SoundsEnd();
     detail::ImagesReleaseAll();
     detail::CloseAllFiles();
     detail::InputEnd();

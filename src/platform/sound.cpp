@@ -24,6 +24,10 @@ std::vector<Sound> sounds;
 int64_t soundBytesHeld = 0;
 std::vector<SoundEvent> events;
 bool logging = true;
+// The back end whose sound device plays, from SoundsStart to SoundsEnd.
+detail::Backend* soundBackend = nullptr;
+// The pass of the main loop that stamps events (1 = the first).
+int64_t passNumber = 0;
 
 bool LooksLikeWav(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
@@ -50,8 +54,7 @@ bool Known(int sound) {
 }
 
 detail::AudioDevice* Device() {
-    detail::Backend* backend = detail::ActiveBackend();
-    return backend ? backend->Audio() : nullptr;
+    return soundBackend ? soundBackend->Audio() : nullptr;
 }
 
 }  // namespace
@@ -73,9 +76,9 @@ int LoadSound(const char* path, int buffers, int /*volume*/) {
     if (RulesOnly()) {
         if (!SoundFileSize(path, &size)) return -1;
     } else {
-        if (!detail::ReadAssetBytes(path, &bytes, MaxSoundFileBytes) || !LooksLikeWav(bytes)) {
-            return -1;
-        }
+        base::Result<std::vector<uint8_t>> read = detail::ReadAssetBytes(path, MaxSoundFileBytes);
+        if (!read || !LooksLikeWav(*read)) return -1;
+        bytes = std::move(*read);
         size = static_cast<int64_t>(bytes.size());
     }
     if (size > MaxHeldSoundBytes - soundBytesHeld) return -1;
@@ -90,7 +93,7 @@ int LoadSound(const char* path, int buffers, int /*volume*/) {
 
 int PlaySound(int sound, int playType, int /*fromStart*/) {
     if (!Known(sound)) return -1;
-    if (logging) events.push_back({detail::CurrentPass(), sound, true, playType});
+    if (logging) events.push_back({passNumber, sound, true, playType});
     detail::AudioDevice* device = Device();
     if (device && sounds[sound].deviceId >= 0) device->Play(sounds[sound].deviceId, playType == 3);
     return 0;
@@ -98,7 +101,7 @@ int PlaySound(int sound, int playType, int /*fromStart*/) {
 
 int StopSound(int sound) {
     if (!Known(sound)) return -1;
-    if (logging) events.push_back({detail::CurrentPass(), sound, false, 0});
+    if (logging) events.push_back({passNumber, sound, false, 0});
     detail::AudioDevice* device = Device();
     if (device && sounds[sound].deviceId >= 0) device->Stop(sounds[sound].deviceId);
     return 0;
@@ -115,9 +118,19 @@ void SetSoundLogging(bool on) {
 
 namespace detail {
 
-void SoundsReleaseAll() {
+void SoundsStart(Backend& backend) {
+    soundBackend = &backend;
+    passNumber = 0;
+}
+
+void SoundsBeginPass() {
+    ++passNumber;
+}
+
+void SoundsEnd() {
     sounds.clear();
     soundBytesHeld = 0;
+    soundBackend = nullptr;
 }
 
 }  // namespace detail

@@ -63,11 +63,9 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
         return Rejected(verdict, "the replay is larger than " +
                                      std::to_string(plat::MaxReplayFileBytes / plat::MiB) + " MiB");
     }
-    plat::Replay replay;
-    std::string error;
-    if (!plat::ParseReplay(std::string(replayText), &replay, &error)) {
-        return Rejected(verdict, error);
-    }
+    base::Result<plat::Replay> parsed = plat::ParseReplay(std::string(replayText));
+    if (!parsed) return Rejected(verdict, parsed.error());
+    const plat::Replay& replay = *parsed;
     verdict.seed = replay.seed;
     verdict.rules = replay.rules;
     if (replay.rules != base::RulesVersion) {

@@ -1,5 +1,7 @@
 #include "world/map_header.h"
 
+#include <string>
+
 namespace {
 
 uint32_t ReadU32(const uint8_t* p) {
@@ -36,16 +38,16 @@ void EncodeMapHeader(const MapHeader& h, uint8_t bytes[MapHeaderSize]) {
     bytes[19] = h.bitsPerChip;
 }
 
-std::string MapHeaderFault(const MapHeader& h) {
-    if (h.chipWidth == 0 || h.chipHeight == 0) return "has a tile size of 0";
+base::Result<void> CheckMapHeader(const MapHeader& h) {
+    if (h.chipWidth == 0 || h.chipHeight == 0) return base::Fail("has a tile size of 0");
     if (h.mapWidth == 0 || h.mapHeight == 0 || h.mapWidth > MaxMapSide ||
         h.mapHeight > MaxMapSide) {
-        return "has a map size of " + std::to_string(h.mapWidth) + "x" +
-               std::to_string(h.mapHeight) + " tiles (1 to " + std::to_string(MaxMapSide) +
-               " a side)";
+        return base::Fail("has a map size of " + std::to_string(h.mapWidth) + "x" +
+                          std::to_string(h.mapHeight) + " tiles (1 to " +
+                          std::to_string(MaxMapSide) + " a side)");
     }
     if (uint64_t{h.dataSize} < uint64_t{h.mapWidth} * h.mapHeight) {
-        return "holds fewer tile bytes than its width times its height";
+        return base::Fail("holds fewer tile bytes than its width times its height");
     }
-    return "";
+    return base::Ok();
 }

@@ -4,7 +4,8 @@
 #pragma once
 
 #include <cstdint>
-#include <string>
+
+#include "base/result.h"
 
 struct MapHeader {
     uint32_t identifier;  // not checked
@@ -26,6 +27,6 @@ constexpr uint32_t MaxMapSide = 4096;
 MapHeader DecodeMapHeader(const uint8_t bytes[MapHeaderSize]);
 void EncodeMapHeader(const MapHeader& header, uint8_t bytes[MapHeaderSize]);
 
-// What makes the header unplayable whatever follows it — a zero tile size, a side outside 1 to
-// MaxMapSide, fewer tile bytes than tiles — or an empty string.
-std::string MapHeaderFault(const MapHeader& header);
+// Whether the header can be played: a failure says what makes it unplayable whatever follows it
+// (a zero tile size, a side outside 1 to MaxMapSide, fewer tile bytes than tiles).
+base::Result<void> CheckMapHeader(const MapHeader& header);

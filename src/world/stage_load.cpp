@@ -20,42 +20,44 @@ int FreeTaskSlots() {
     return free;
 }
 
-// Reads the header and the tile block into the map. An empty string, or what is wrong; `name`
-// becomes the file as messages name it (the member of its archive, or the path).
-std::string ReadMapFile(const std::string& path, StageMap* map, std::string* name) {
+// Reads the header and the tile block into the map, or says what is wrong; `name` becomes the file
+// as messages name it (the member of its archive, or the path).
+base::Result<void> ReadMapFile(const std::string& path, StageMap* map, std::string* name) {
     map->file = plat::OpenFile(path.c_str(), 0);
     if (map->file == 0) {
         // A member found but damaged, or a file over its ceiling, says so in its own words.
         const std::string problem = plat::LastAssetProblem();
-        if (problem.empty()) return "cannot be opened";
+        if (problem.empty()) return base::Fail("cannot be opened");
         name->clear();
-        return problem;
+        return base::Fail(problem);
     }
     *name = plat::FileShownName(map->file);
     // The open has already held the file to the asset ceiling; the map's own is checked here.
     const int64_t fileSize = plat::OpenFileSize(map->file);
-    if (fileSize < 0) return "cannot be opened";
-    if (fileSize > plat::MaxMapFileBytes) return outside::TooLarge(plat::MaxMapFileBytes);
+    if (fileSize < 0) return base::Fail("cannot be opened");
+    if (fileSize > plat::MaxMapFileBytes) {
+        return base::Fail(outside::TooLarge(plat::MaxMapFileBytes));
+    }
     uint8_t header[MapHeaderSize];
     if (plat::ReadFile(header, MapHeaderSize, map->file) != static_cast<int64_t>(MapHeaderSize)) {
-        return "is shorter than its 20-byte header";
+        return base::Fail("is shorter than its 20-byte header");
     }
     map->header = DecodeMapHeader(header);
     const MapHeader& h = map->header;
-    if (std::string fault = MapHeaderFault(h); !fault.empty()) return fault;
+    if (base::Result<void> playable = CheckMapHeader(h); !playable) return playable;
     if (uint64_t{h.dataSize} > static_cast<uint64_t>(fileSize) - MapHeaderSize) {
-        return "is shorter than its header says";
+        return base::Fail("is shorter than its header says");
     }
     map->tiles = new uint8_t[h.dataSize];
     if (plat::ReadFile(map->tiles, h.dataSize, map->file) != static_cast<int64_t>(h.dataSize)) {
-        return "is shorter than its header says";
+        return base::Fail("is shorter than its header says");
     }
     if (plat::CloseFile(map->file) == 0) map->file = 0;
-    return "";
+    return base::Ok();
 }
 
-// What the map's marks will spawn, or what is wrong with them.
-std::string CheckMarks(const StageMap& map) {
+// Whether the map's marks can be spawned, or what is wrong with them.
+base::Result<void> CheckMarks(const StageMap& map) {
     const MapHeader& h = map.header;
     const size_t tileCount = size_t{h.mapWidth} * h.mapHeight;
     int players = 0, actors = 0;
@@ -71,23 +73,16 @@ std::string CheckMarks(const StageMap& map) {
         ++actors;
     }
     if (players != 1) {
-        return players == 0 ? "has no player start"
-                            : "has " + std::to_string(players) + " player starts";
+        return base::Fail(players == 0 ? "has no player start"
+                                       : "has " + std::to_string(players) + " player starts");
     }
     // Every actor takes two tasks once its draw task exists; the HUD and the wipe one each.
     const int needed = actors * 2 + 2;
     if (needed > FreeTaskSlots()) {
-        return "holds " + std::to_string(actors) + " actors, more than the task pool can run";
+        return base::Fail("holds " + std::to_string(actors) +
+                          " actors, more than the task pool can run");
     }
-    return "";
-}
-
-void Refuse(const std::string& name, const std::string& why) {
-    if (name.empty()) {
-        std::fprintf(stderr, "zq: %s\n", why.c_str());
-    } else {
-        std::fprintf(stderr, "zq: %s %s\n", name.c_str(), why.c_str());
-    }
+    return base::Ok();
 }
 
 }  // namespace
@@ -116,7 +111,7 @@ void StageMapFree(StageMap* map) {
     delete map;
 }
 
-bool StageLoad() {
+base::Result<void> StageLoad() {
     const std::string path = StagePath(game.stage);
     if (game.map) {
         StageMapFree(game.map);
@@ -125,12 +120,12 @@ bool StageLoad() {
     StageMap* map = new StageMap{};
     map->chipImage = -1;
     std::string name = path;
-    std::string why = ReadMapFile(path, map, &name);
-    if (why.empty()) why = CheckMarks(*map);
-    if (!why.empty()) {
+    base::Result<void> playable = ReadMapFile(path, map, &name);
+    if (playable) playable = CheckMarks(*map);
+    if (!playable) {
         StageMapFree(map);
-        Refuse(name, why);
-        return false;
+        // A problem found by the open names its file itself.
+        return base::Fail(name.empty() ? playable.error() : name + " " + playable.error());
     }
     game.map = map;
     const MapHeader& h = map->header;
@@ -142,5 +137,5 @@ bool StageLoad() {
     // The fifteen stages all draw in theme 0. The later themes stay: --stage takes up to 99 and a
     // data folder may hold maps for such stages.
     map->theme = game.stage <= 20 ? 0 : game.stage <= 40 ? 1 : 2;
-    return true;
+    return base::Ok();
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <string>
 
+#include "base/result.h"
 #include "world/map_header.h"
 #include "world/tile_rules.h"
 
@@ -27,9 +28,9 @@ std::string StagePath(int32_t stage);
 // Loads stage game.stage into game.map, its marks still in place (see stage_load.cpp). A map that
 // cannot be played safely — missing, short, a zero tile size, fewer tile bytes than its size, no
 // player start or several, more actors than the task pool holds — is refused before anything is
-// spawned: a one-line message names the file and the fault, and it returns false; the caller
-// decides what becomes of the run (the game ends it with exit code 1).
-bool StageLoad();
+// spawned: the failure is one line naming the file and the fault, and the caller decides what
+// becomes of the run (the game ends it with exit code 1).
+base::Result<void> StageLoad();
 void StageMapFree(StageMap* map);
 
 // The tile at a column and row of the current map; 0 (drawn as outside) when off the map.

@@ -128,8 +128,9 @@ TEST_P(HandmadeArchiveTest, ReadsTheStoredAndTheCompressedMember) {
     WriteBytes("hand.dat", GetParam() == 4 ? Version4() : Version7());
     ArchiveSystem system;
     system.keyString = "Test";
-    Archive* archive = ArchiveOpen(&system, "hand.dat");
-    ASSERT_NE(archive, nullptr);
+    base::Result<Archive*> opened = ArchiveOpen(&system, "hand.dat");
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    Archive* archive = *opened;
     EXPECT_EQ(archive->header.version, GetParam());
     EXPECT_EQ(archive->codePage, 65001u);
     ArchiveMember member;

@@ -39,8 +39,9 @@ TEST_P(RoundTripTest, EveryMemberReadsBackWholeAndInPieces) {
 
     ArchiveSystem system;
     system.keyString = "Zq7rTm4K";
-    Archive* archive = ArchiveOpen(&system, "pack.dat");
-    ASSERT_NE(archive, nullptr);
+    base::Result<Archive*> opened = ArchiveOpen(&system, "pack.dat");
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    Archive* archive = *opened;
     EXPECT_EQ(archive->header.version, version);
 
     std::vector<ArchiveListing> listing;
@@ -109,8 +110,9 @@ TEST_F(ArchiveFolderTest, CompressedMembersOfMoreThanOneReadPiece) {
         Pack("big.dat", {{"a.txt", BytesOf("first")}, {"big.bin", data}}, options);
         ArchiveSystem system;
         system.keyString = "Zq7rTm4K";
-        Archive* archive = ArchiveOpen(&system, "big.dat");
-        ASSERT_NE(archive, nullptr);
+        base::Result<Archive*> opened = ArchiveOpen(&system, "big.dat");
+        ASSERT_TRUE(opened.ok()) << opened.error();
+        Archive* archive = *opened;
         ArchiveMember member;
         ASSERT_TRUE(ArchiveFind(*archive, "big.bin", &member));
         EXPECT_GT(member.entry.packedSize, 2 * (uint64_t{1} << 18)) << version;
@@ -163,8 +165,9 @@ TEST_F(ArchiveFolderTest, CodePagesOtherThanUtf8) {
     ArchiveSystem system;
     system.keyString = "Test";
     for (const char* name : {"sjis.dat", "utf16.dat", "utf8.dat"}) {
-        Archive* archive = ArchiveOpen(&system, name);
-        ASSERT_NE(archive, nullptr) << name;
+        base::Result<Archive*> opened = ArchiveOpen(&system, name);
+        ASSERT_TRUE(opened.ok()) << name << opened.error();
+        Archive* archive = *opened;
         ArchiveMember member;
         ASSERT_TRUE(ArchiveFind(*archive, "\xE8\xA1\xA8\\\xE3\x83\x82.TXT", &member)) << name;
         EXPECT_EQ(ReadAll(ArchiveOpenMember(archive, member).get()), BytesOf("sjis")) << name;
@@ -205,10 +208,10 @@ TEST_F(ArchiveFolderTest, KeysDecideWhichArchivesOpen) {
     ArchiveSystem wrong;
     wrong.keyString = "Wrong2";
     for (const char* name : {"v4.dat", "v6.dat", "v7.dat"}) {
-        EXPECT_NE(ArchiveOpen(&right, name), nullptr) << name;
-        std::string error;
-        EXPECT_EQ(ArchiveOpen(&wrong, name, &error), nullptr) << name;
-        EXPECT_EQ(error, "not an archive, or not under this key");
+        EXPECT_TRUE(ArchiveOpen(&right, name).ok()) << name;
+        base::Result<Archive*> refused = ArchiveOpen(&wrong, name);
+        ASSERT_FALSE(refused.ok()) << name;
+        EXPECT_EQ(refused.error(), "not an archive, or not under this key");
     }
     // A version 6 archive does not show its magic under the 32-byte key; the 12-byte one finds it.
     std::ifstream in("v6.dat", std::ios::binary);
@@ -218,8 +221,9 @@ TEST_F(ArchiveFolderTest, KeysDecideWhichArchivesOpen) {
     EXPECT_NE(first[0] | first[1] << 8, ArchiveMagic);
 
     // The fallback key opens under any key string, and serves the whole archive.
-    Archive* archive = ArchiveOpen(&wrong, "fallback.dat");
-    ASSERT_NE(archive, nullptr);
+    base::Result<Archive*> opened = ArchiveOpen(&wrong, "fallback.dat");
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    Archive* archive = *opened;
     EXPECT_EQ(archive->key12, FallbackKey12);
     ArchiveMember member;
     ASSERT_TRUE(ArchiveFind(*archive, "A.TXT", &member));
@@ -234,8 +238,9 @@ TEST_F(ArchiveFolderTest, InnerPathsWithDotsAndFoldersNamedAsFiles) {
          options);
     ArchiveSystem system;
     system.keyString = "k";
-    Archive* archive = ArchiveOpen(&system, "a.dat");
-    ASSERT_NE(archive, nullptr);
+    base::Result<Archive*> opened = ArchiveOpen(&system, "a.dat");
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    Archive* archive = *opened;
     ArchiveMember member;
     for (const char* found : {"top.txt", "/top.txt", "./d/../top.txt", "d/./in.txt", "d//in.txt",
                               "d/e/../../d/e/x", "d/e/x"}) {
@@ -254,27 +259,31 @@ TEST_F(ArchiveFolderTest, UseCountsAndTheLimitOnOpenArchives) {
     ArchiveSystem system;
     system.keyString = "k";
     system.maxArchives = 2;
-    Archive* a0 = ArchiveOpen(&system, "a0.dat");
-    ASSERT_NE(a0, nullptr);
-    EXPECT_EQ(ArchiveOpen(&system, "a0.dat"), a0);
-    EXPECT_EQ(a0->useCount, 2);
-    Archive* a1 = ArchiveOpen(&system, "a1.dat");
-    ASSERT_NE(a1, nullptr);
+    base::Result<Archive*> a0 = ArchiveOpen(&system, "a0.dat");
+    ASSERT_TRUE(a0.ok()) << a0.error();
+    base::Result<Archive*> again = ArchiveOpen(&system, "a0.dat");
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(*again, *a0);
+    EXPECT_EQ((*a0)->useCount, 2);
+    base::Result<Archive*> a1 = ArchiveOpen(&system, "a1.dat");
+    ASSERT_TRUE(a1.ok()) << a1.error();
     // Both in use: a third cannot open.
-    EXPECT_EQ(ArchiveOpen(&system, "a2.dat"), nullptr);
+    base::Result<Archive*> third = ArchiveOpen(&system, "a2.dat");
+    ASSERT_FALSE(third.ok());
+    EXPECT_EQ(third.error(), "too many archives open");
     // An open member holds a use of its archive after the archive's own uses are gone.
     ArchiveMember member;
-    ASSERT_TRUE(ArchiveFind(*a1, "f", &member));
-    std::unique_ptr<AssetFile> file = ArchiveOpenMember(a1, member);
-    ArchiveRelease(a1);
-    ArchiveRelease(a0);
-    ArchiveRelease(a0);
-    ASSERT_NE(ArchiveOpen(&system, "a2.dat"), nullptr);  // a0 closed to make room
+    ASSERT_TRUE(ArchiveFind(**a1, "f", &member));
+    std::unique_ptr<AssetFile> file = ArchiveOpenMember(*a1, member);
+    ArchiveRelease(*a1);
+    ArchiveRelease(*a0);
+    ArchiveRelease(*a0);
+    ASSERT_TRUE(ArchiveOpen(&system, "a2.dat").ok());  // a0 closed to make room
     EXPECT_EQ(system.archives.size(), 2u);
     EXPECT_EQ(system.archives[0]->path, "a1.dat");
-    EXPECT_EQ(ArchiveOpen(&system, "a3.dat"), nullptr);
+    EXPECT_FALSE(ArchiveOpen(&system, "a3.dat").ok());
     file.reset();
-    EXPECT_NE(ArchiveOpen(&system, "a3.dat"), nullptr);
+    EXPECT_TRUE(ArchiveOpen(&system, "a3.dat").ok());
 }
 
 TEST_F(ArchiveFolderTest, DamagedArchivesAndMembersAreRefused) {
@@ -292,13 +301,13 @@ TEST_F(ArchiveFolderTest, DamagedArchivesAndMembersAreRefused) {
     system.keyString = "k";
     std::vector<uint8_t> cut(good.begin(), good.end() - 8);
     WriteBytes("cut.dat", cut);
-    EXPECT_EQ(ArchiveOpen(&system, "cut.dat"), nullptr);
+    EXPECT_FALSE(ArchiveOpen(&system, "cut.dat").ok());
     std::vector<uint8_t> later = good;
     later[2] ^= 8 ^ 4;  // version 8
     WriteBytes("later.dat", later);
-    EXPECT_EQ(ArchiveOpen(&system, "later.dat"), nullptr);
+    EXPECT_FALSE(ArchiveOpen(&system, "later.dat").ok());
     WriteBytes("tiny.dat", {1, 2});
-    EXPECT_EQ(ArchiveOpen(&system, "tiny.dat"), nullptr);
+    EXPECT_FALSE(ArchiveOpen(&system, "tiny.dat").ok());
 
     // The compressed member's code damaged: the member is found but its open fails, and the
     // lookup by path does not fall back to a plain file of the same path.

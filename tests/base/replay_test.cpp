@@ -5,11 +5,10 @@
 namespace {
 
 TEST(Replay, ParsesStepsCommentsAndBlankLines) {
-    plat::Replay r;
-    std::string error;
-    ASSERT_TRUE(plat::ParseReplay(
-        "zq-replay 1\r\n# a comment\nseed 77\n\n120 0\n10 0x14 f2\n1 1F esc f2\n", &r, &error))
-        << error;
+    base::Result<plat::Replay> parsed = plat::ParseReplay(
+        "zq-replay 1\r\n# a comment\nseed 77\n\n120 0\n10 0x14 f2\n1 1F esc f2\n");
+    ASSERT_TRUE(parsed.ok()) << parsed.error();
+    const plat::Replay& r = *parsed;
     EXPECT_EQ(r.seed, 77u);
     ASSERT_EQ(r.steps.size(), 3u);
     EXPECT_EQ(r.steps[0].count, 120u);
@@ -19,46 +18,44 @@ TEST(Replay, ParsesStepsCommentsAndBlankLines) {
     EXPECT_EQ(r.steps[2].pad, 0x1Fu);
     EXPECT_TRUE(r.steps[2].escape && r.steps[2].f2);
     // Formatting gives text that parses to the same replay.
-    plat::Replay again;
-    ASSERT_TRUE(plat::ParseReplay(plat::FormatReplay(r), &again, &error)) << error;
-    EXPECT_EQ(plat::FormatReplay(again), plat::FormatReplay(r));
+    base::Result<plat::Replay> again = plat::ParseReplay(plat::FormatReplay(r));
+    ASSERT_TRUE(again.ok()) << again.error();
+    EXPECT_EQ(plat::FormatReplay(*again), plat::FormatReplay(r));
 }
 
 // The rules a replay was recorded under follow its seed; a replay from before they were named
 // reads as the first rules.
 TEST(Replay, NamesTheRulesItWasRecordedUnder) {
-    plat::Replay r;
-    std::string error;
-    ASSERT_TRUE(
-        plat::ParseReplay("zq-replay 1\nseed 3\n# made by hand\nrules 7\n4 1\n", &r, &error))
-        << error;
-    EXPECT_EQ(r.rules, 7);
-    ASSERT_EQ(r.steps.size(), 1u);
-    EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 7\n4 1\n");
+    base::Result<plat::Replay> r =
+        plat::ParseReplay("zq-replay 1\nseed 3\n# made by hand\nrules 7\n4 1\n");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->rules, 7);
+    ASSERT_EQ(r->steps.size(), 1u);
+    EXPECT_EQ(plat::FormatReplay(*r), "zq-replay 1\nseed 3\nrules 7\n4 1\n");
 
-    ASSERT_TRUE(plat::ParseReplay("zq-replay 1\nseed 3\n4 1\n", &r, &error)) << error;
-    EXPECT_EQ(r.rules, 1);
-    EXPECT_EQ(r.game, 1);
-    EXPECT_EQ(r.steps.size(), 1u);
+    r = plat::ParseReplay("zq-replay 1\nseed 3\n4 1\n");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->rules, 1);
+    EXPECT_EQ(r->steps.size(), 1u);
+    EXPECT_EQ(r->game, 1);
 }
 
 // A kept run names the game of its session it is, in either order with the rules; the first game
 // is the one a replay without the line names, and its text has no such line.
 TEST(Replay, NamesTheGameOfItsSession) {
-    plat::Replay r;
-    std::string error;
-    ASSERT_TRUE(plat::ParseReplay("zq-replay 1\nseed 3\ngame 4\nrules 1\n4 1\n", &r, &error))
-        << error;
-    EXPECT_EQ(r.game, 4);
-    EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 1\ngame 4\n4 1\n");
-    r.game = 1;
-    EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 1\n4 1\n");
+    base::Result<plat::Replay> r = plat::ParseReplay("zq-replay 1\nseed 3\ngame 4\nrules 1\n4 1\n");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_EQ(r->game, 4);
+    EXPECT_EQ(plat::FormatReplay(*r), "zq-replay 1\nseed 3\nrules 1\ngame 4\n4 1\n");
+    r->game = 1;
+    EXPECT_EQ(plat::FormatReplay(*r), "zq-replay 1\nseed 3\nrules 1\n4 1\n");
 
-    ASSERT_TRUE(plat::ParseReplay("zq-replay 1\nseed 3\nsave 4 99999\n4 1\n", &r, &error)) << error;
-    EXPECT_TRUE(r.hasStartingSave);
-    EXPECT_EQ(r.startFurthestStage, 4);
-    EXPECT_EQ(r.startHiscore, 99999);
-    EXPECT_EQ(plat::FormatReplay(r), "zq-replay 1\nseed 3\nrules 1\nsave 4 99999\n4 1\n");
+    r = plat::ParseReplay("zq-replay 1\nseed 3\nsave 4 99999\n4 1\n");
+    ASSERT_TRUE(r.ok()) << r.error();
+    EXPECT_TRUE(r->hasStartingSave);
+    EXPECT_EQ(r->startFurthestStage, 4);
+    EXPECT_EQ(r->startHiscore, 99999);
+    EXPECT_EQ(plat::FormatReplay(*r), "zq-replay 1\nseed 3\nrules 1\nsave 4 99999\n4 1\n");
 }
 
 TEST(Replay, RejectsBadLinesNamingTheLine) {
@@ -92,10 +89,9 @@ TEST(Replay, RejectsBadLinesNamingTheLine) {
         {"zq-replay 1\nseed 1\nsave 1 x\n", "line 3"},
     };
     for (const Case& c : cases) {
-        plat::Replay r;
-        std::string error;
-        EXPECT_FALSE(plat::ParseReplay(c.text, &r, &error)) << c.text;
-        EXPECT_EQ(error.rfind(c.line, 0), 0u) << c.text << " -> " << error;
+        base::Result<plat::Replay> r = plat::ParseReplay(c.text);
+        ASSERT_FALSE(r.ok()) << c.text;
+        EXPECT_EQ(r.error().rfind(c.line, 0), 0u) << c.text << " -> " << r.error();
     }
 }
 
@@ -114,10 +110,9 @@ TEST(Replay, ErrorsQuoteAShortenedEscapedWord) {
         {header + "1 0 é\n", "line 3: unknown key \"é\""},
     };
     for (const Case& c : cases) {
-        plat::Replay r;
-        std::string error;
-        EXPECT_FALSE(plat::ParseReplay(c.text, &r, &error));
-        EXPECT_EQ(error, c.expected);
+        base::Result<plat::Replay> r = plat::ParseReplay(c.text);
+        ASSERT_FALSE(r.ok());
+        EXPECT_EQ(r.error(), c.expected);
     }
 }
 
@@ -125,26 +120,24 @@ TEST(Replay, LinesEndAtLfCrlfOrALoneCr) {
     for (const char* text :
          {"zq-replay 1\nseed 3\n4 1\n5 2\n", "zq-replay 1\r\nseed 3\r\n4 1\r\n5 2\r\n",
           "zq-replay 1\rseed 3\r4 1\r5 2\r", "zq-replay 1\rseed 3\r\n4 1\n5 2"}) {
-        plat::Replay r;
-        std::string error;
-        ASSERT_TRUE(plat::ParseReplay(text, &r, &error)) << error;
-        EXPECT_EQ(r.seed, 3u);
-        ASSERT_EQ(r.steps.size(), 2u);
-        EXPECT_EQ(r.steps[1].count, 5u);
-        EXPECT_EQ(r.steps[1].pad, 2u);
+        base::Result<plat::Replay> r = plat::ParseReplay(text);
+        ASSERT_TRUE(r.ok()) << r.error();
+        EXPECT_EQ(r->seed, 3u);
+        ASSERT_EQ(r->steps.size(), 2u);
+        EXPECT_EQ(r->steps[1].count, 5u);
+        EXPECT_EQ(r->steps[1].pad, 2u);
     }
     // Line numbers count lone CRs too.
-    plat::Replay r;
-    std::string error;
-    EXPECT_FALSE(plat::ParseReplay("zq-replay 1\rseed 3\r\r4 x\r", &r, &error));
-    EXPECT_EQ(error.rfind("line 4:", 0), 0u) << error;
+    base::Result<plat::Replay> r = plat::ParseReplay("zq-replay 1\rseed 3\r\r4 x\r");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().rfind("line 4:", 0), 0u) << r.error();
 }
 
 TEST(Replay, AByteOrderMarkIsNamed) {
-    plat::Replay r;
-    std::string error;
-    EXPECT_FALSE(plat::ParseReplay("\xEF\xBB\xBFzq-replay 1\nseed 1\n1 0\n", &r, &error));
-    EXPECT_EQ(error, "line 1: starts with a UTF-8 byte-order mark; save the replay without one");
+    base::Result<plat::Replay> r = plat::ParseReplay("\xEF\xBB\xBFzq-replay 1\nseed 1\n1 0\n");
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(),
+              "line 1: starts with a UTF-8 byte-order mark; save the replay without one");
 }
 
 }  // namespace

@@ -2,19 +2,22 @@
 # Calls between the game's source files go one way: no two files each call a function that the
 # other defines, so every file reads knowing only the files it calls. Reads the symbols and call
 # relocations of every object file under OBJECT_DIR (the build's src/ folder), or under the
-# folders of it named after it, and names each pair that call each other. Inline functions and
-# templates from headers belong to no one file and are not counted.
+# folders of it named after it (each must hold some), and names each pair that call each other.
+# Inline functions and templates from headers belong to no one file and are not counted.
 #   tests/layers/mutual_calls.sh OBJECT_DIR [FOLDER...]
 set -euo pipefail
 dir="${1:?usage: mutual_calls.sh OBJECT_DIR [FOLDER...]}"
 shift
 folders=("$@")
 [ "${#folders[@]}" -gt 0 ] || folders=(.)
+# A folder named but not built (a room renamed or dropped from the build) would pass unseen.
+for f in "${folders[@]}"; do
+    if [ -z "$(find "$dir/$f" -name '*.o' -print -quit 2> /dev/null)" ]; then
+        echo "mutual calls: no object files under $dir/$f"
+        exit 1
+    fi
+done
 mapfile -t objects < <(for f in "${folders[@]}"; do find "$dir/$f" -name '*.o'; done | sort -u)
-if [ "${#objects[@]}" -eq 0 ]; then
-    echo "mutual calls: no object files under $dir"
-    exit 1
-fi
 for object in "${objects[@]}"; do
     # src/./actors/CMakeFiles/zq_actors.dir/actor.cpp.o -> actors/actor.cpp
     file="$(sed -e "s#^$dir/##" -e 's#^\./##' -e 's#CMakeFiles/[^/]*\.dir/##' -e 's#\.o$##' \

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The mutual-call check must catch what it is there for: two files where one calls the other pass;
-# the same two files calling each other fail, and the message names both.
+# the same two files calling each other fail, and the message names both; a named room with no
+# object files fails.
 #   tests/layers/mutual_calls_check.sh CHECK_SCRIPT CXX
 set -euo pipefail
 check="${1:?usage: mutual_calls_check.sh CHECK_SCRIPT CXX}"
@@ -24,6 +25,17 @@ if out="$(bash "$check" "$tree")"; then
 fi
 if ! grep -q "actors/mover.cpp and world/map.cpp call each other" <<< "$out"; then
     echo "FAIL: the pair was not named: $out"
+    exit 1
+fi
+
+# A room named but with nothing built in it fails rather than passing with its files unseen.
+rm "$low"
+if out="$(bash "$check" "$tree" world actors)"; then
+    echo "FAIL: a room with no files passed"
+    exit 1
+fi
+if ! grep -q "no object files under $tree/world" <<< "$out"; then
+    echo "FAIL: the empty room was not named: $out"
     exit 1
 fi
 echo "mutual call check: ok"

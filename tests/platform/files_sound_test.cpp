@@ -6,6 +6,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/files.h"
 #include "platform/platform.h"
 
 namespace {
@@ -73,6 +74,26 @@ TEST_F(AssetFilesTest, ReadsByRelativePathInPiecesAndClosesOnce) {
     EXPECT_EQ(plat::CloseFile(handle), -1);
     EXPECT_EQ(plat::ReadFile(buffer, 1, handle), 0);
     EXPECT_EQ(plat::OpenFile("se_t/missing.txt", 0), 0);
+}
+
+// The whole-asset read the image and sound loaders go through: the bytes, or why there are none.
+TEST_F(AssetFilesTest, AWholeAssetReadSaysWhyItFailed) {
+    base::Result<std::vector<uint8_t>> text = plat::detail::ReadAssetBytes("se_t/text.txt", 12);
+    ASSERT_TRUE(text.ok()) << text.error();
+    EXPECT_EQ(std::string(text->begin(), text->end()), "hello, world");
+    struct Case {
+        const char* path;
+        int64_t maxBytes;
+        const char* why;
+    };
+    for (const Case& c :
+         {Case{"se_t/missing.txt", 100, "se_t/missing.txt cannot be opened"},
+          Case{"se_t/text.txt", 11, "se_t/text.txt is larger than the 11 bytes allowed"},
+          Case{"../outside.txt", 100, "../outside.txt cannot be opened"}}) {
+        base::Result<std::vector<uint8_t>> read = plat::detail::ReadAssetBytes(c.path, c.maxBytes);
+        ASSERT_FALSE(read.ok()) << c.path;
+        EXPECT_EQ(read.error(), c.why);
+    }
 }
 
 TEST_F(AssetFilesTest, PathsThatLeaveTheGameFolderAreRefused) {

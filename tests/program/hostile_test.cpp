@@ -134,8 +134,9 @@ TEST(HostileProgram, ADamagedArchiveMemberIsNamedAsSuch) {
     fs::copy_file(fs::path(ZQ_GAME_DIR) / "map_t.dat", archivePath);
     ArchiveSystem system;
     system.keyString = ArchiveKeyString;
-    Archive* archive = ArchiveOpen(&system, archivePath.string());
-    ASSERT_NE(archive, nullptr);
+    base::Result<Archive*> opened = ArchiveOpen(&system, archivePath.string());
+    ASSERT_TRUE(opened.ok()) << opened.error();
+    Archive* archive = *opened;
     ArchiveMember member;
     ASSERT_TRUE(ArchiveFind(*archive, "area01.fmf", &member));
     ASSERT_NE(member.entry.packedSize, StoredSize(archive->header.version)) << "compressed";

@@ -160,10 +160,12 @@ int Pack(const Options& options) {
 Archive* OpenForReading(ArchiveSystem* system, const Options& options, const std::string& path,
                         int* status) {
     system->keyString = options.key;
-    std::string error;
-    Archive* archive = ArchiveOpen(system, path, &error);
-    if (archive == nullptr) *status = Fail(path, error);
-    return archive;
+    base::Result<Archive*> archive = ArchiveOpen(system, path);
+    if (!archive) {
+        *status = Fail(path, archive.error());
+        return nullptr;
+    }
+    return *archive;
 }
 
 int List(const Options& options) {

@@ -62,8 +62,8 @@ std::vector<std::string> HeaderProblems(const MapFile& map) {
     // The checks above are stricter than the game's; should they ever miss what the game refuses,
     // the game's own words say it.
     if (problems.empty()) {
-        if (std::string fault = MapHeaderFault(h); !fault.empty()) {
-            problems.push_back("the game refuses it: it " + fault);
+        if (base::Result<void> playable = CheckMapHeader(h); !playable) {
+            problems.push_back("the game refuses it: it " + playable.error());
         }
     }
     return problems;

@@ -361,12 +361,10 @@ class SdlBackend final : public Backend {
     }
 
     void SetIcon() {
-        std::vector<uint8_t> bytes;
+        const base::Result<std::vector<uint8_t>> bytes =
+            ReadAssetBytes(IconPath, MaxImageFileBytes);
         Image icon;
-        if (!ReadAssetBytes(IconPath, &bytes, MaxImageFileBytes) ||
-            !DecodePng(bytes.data(), bytes.size(), &icon)) {
-            return;
-        }
+        if (!bytes || !DecodePng(bytes->data(), bytes->size(), &icon)) return;
         for (uint32_t& p : icon.pixels) {
             if ((p & 0xFFFFFF) == 0x008080) p = 0;  // the colour key is see-through here too
         }

@@ -58,13 +58,14 @@ TEST(MapFile, TheSideLimitIsTheGames) {
         std::string error;
         ASSERT_TRUE(ParseMapFile(EncodeMapFile(TileGrid(width, 2, 1)), &map, &error));
         EXPECT_TRUE(HeaderProblems(map).empty()) << width;
-        EXPECT_EQ(MapHeaderFault(map.header), "") << width;
+        base::Result<void> playable = CheckMapHeader(map.header);
+        EXPECT_TRUE(playable.ok()) << width << ": " << (playable ? "" : playable.error());
     }
     MapFile map;
     std::string error;
     ASSERT_TRUE(ParseMapFile(EncodeMapFile(TileGrid(MaxMapSide + 1, 2, 1)), &map, &error));
     EXPECT_FALSE(HeaderProblems(map).empty());
-    EXPECT_NE(MapHeaderFault(map.header), "");
+    EXPECT_FALSE(CheckMapHeader(map.header).ok());
 }
 
 struct HeaderCase {

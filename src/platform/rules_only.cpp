@@ -1,0 +1,13 @@
+// Rules-only play is the compositor's drawing switched off: the front switches it at InitPlatform
+// for Backend::RulesOnly, and releasing every image at EndPlatform switches it back on.
+#include "platform/rules_only.h"
+
+#include "compositor/compositor.h"
+
+namespace plat {
+
+bool RulesOnly() {
+    return detail::drawingOff;
+}
+
+}  // namespace plat
