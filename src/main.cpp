@@ -168,10 +168,10 @@ int SubmitRunFile() {
     }
     const base::Result<std::string> text = ReadReplayText(options.submitPath);
     if (!text) return ExitBadInput;
-    plat::Replay replay;
-    std::string error;
-    if (!plat::ParseReplay(*text, &replay, &error)) {
-        std::fprintf(stderr, "zq: %s: %s\n", Shown(options.submitPath).c_str(), error.c_str());
+    const base::Result<plat::Replay> replay = plat::ParseReplay(*text);
+    if (!replay) {
+        std::fprintf(stderr, "zq: %s: %s\n", Shown(options.submitPath).c_str(),
+                     replay.error().c_str());
         return ExitBadInput;
     }
     const SendOutcome outcome = SendRun(settings->server, settings->name, *text);
