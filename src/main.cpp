@@ -22,13 +22,11 @@
 #include "platform/line_file.h"
 #include "platform/platform.h"
 #include "platform/stopwatch.h"
+#include "programs/target.h"
 #include "state/game_state.h"
 #include "verify/kept_runs.h"
 #include "verify/run_verdict.h"
 #include "verify/verdict_json.h"
-#ifdef ZQ_PAGE
-#include "page/page_runs.h"
-#endif
 
 namespace {
 
@@ -262,15 +260,8 @@ int main(int argc, char** argv) {
     plat::SetSoundLogging(!options.dumpStatePath.empty());
     plat::SeedRandom(seed);
     // Only a game a player plays is kept: not one played back, and not one without a window.
-#ifdef ZQ_PAGE
-    // The page keeps them in its folder in memory and hands each to the player as it is kept.
-    const bool runsCanBeKept = true;
-#else
-    // Runs live beside data.dat: a game with no place to save keeps none.
-    const bool runsCanBeKept = !files.saveDataFile.empty() && plat::RunsCanBeKept();
-#endif
-    keepingRuns =
-        options.keepRuns && options.playPath.empty() && !options.headless && runsCanBeKept;
+    keepingRuns = options.keepRuns && options.playPath.empty() && !options.headless &&
+                  TargetKeepsRuns(!files.saveDataFile.empty());
     if (!options.recordPath.empty() || keepingRuns) plat::StartRecording(seed);
     plat::SelectBackend(options.rulesOnly  ? plat::Backend::RulesOnly
                         : options.headless ? plat::Backend::Headless
@@ -291,9 +282,7 @@ int main(int argc, char** argv) {
     }
     if (hashTrace.IsOpen() || keepingRuns) control.afterPass = AfterPass;
     control.afterRun = FinishRun;
-#ifdef ZQ_PAGE
-    PageRunsBegin(replay, seed, options.stage, keepingRuns, &control);
-#endif
+    TargetRunStarts(replay, seed, options.stage, keepingRuns, &control);
     runTime.Start();
     const int result = RunProgram(control);
     if (result == -1) return 1;

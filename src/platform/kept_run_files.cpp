@@ -6,10 +6,6 @@
 #include <tuple>
 #include <utility>
 
-#ifdef __EMSCRIPTEN__
-#include <emscripten/em_asm.h>
-#endif
-
 #include "outside/run_folder.h"
 #include "platform/platform.h"
 
@@ -83,14 +79,6 @@ void DropOldestRuns(const std::string& runsFolder) {
 
 }  // namespace
 
-bool RunsCanBeKept() {
-#ifdef __EMSCRIPTEN__
-    return false;
-#else
-    return true;
-#endif
-}
-
 std::string KeptRunsFolder(const std::string& saveDataFile) {
     const size_t slash = saveDataFile.rfind('/');
     return (slash == std::string::npos ? std::string() : saveDataFile.substr(0, slash + 1)) +
@@ -110,14 +98,6 @@ bool KeepRun(const std::string& runsFolder, const std::string& replayText, std::
         return false;
     }
     DropOldestRuns(runsFolder);
-#ifdef __EMSCRIPTEN__
-    // A page's folder is in memory: the page hands the run to the player (Module.zqRunKept).
-    EM_ASM(
-        {
-            if (Module['zqRunKept']) Module['zqRunKept'](UTF8ToString($0), UTF8ToString($1));
-        },
-        path->c_str(), replayText.c_str());
-#endif
     return true;
 }
 

@@ -10,10 +10,6 @@ namespace plat {
 // How many runs the folder keeps; a new run beyond that removes the oldest.
 constexpr int KeptRunsLimit = 200;
 
-// True on the desktop. A web page's files vanish with the page: it hands its runs to the player
-// itself.
-bool RunsCanBeKept();
-
 // "<folder>runs/" for the folder that holds data.dat ("" reads as the working directory).
 std::string KeptRunsFolder(const std::string& saveDataFile);
 

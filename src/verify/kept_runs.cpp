@@ -22,6 +22,7 @@ constexpr int64_t MillisecondsPerPass = 16;
 
 GameWatch liveWatch;
 int gamesKept = 0;
+RunKeptListener runKeptListener = nullptr;
 // The save as the session found it (read before the first pass), so a kept run plays back from it.
 bool startingSaveSeen = false;
 SaveData startingSave{};
@@ -40,8 +41,9 @@ std::string KeptRunText(int game) {
 void KeepLiveGame(const std::string& saveDataFile) {
     gamesKept = liveWatch.game;
     std::string path;
-    const bool kept =
-        plat::KeepRun(plat::KeptRunsFolder(saveDataFile), KeptRunText(liveWatch.game), &path);
+    const std::string text = KeptRunText(liveWatch.game);
+    const bool kept = plat::KeepRun(plat::KeptRunsFolder(saveDataFile), text, &path);
+    if (kept && runKeptListener != nullptr) runKeptListener(path, text);
     const std::string shown = plat::QuotedForMessage(path, plat::QuotedPathBytesShown);
     // A run that cannot be kept is lost; the game and its save go on as if nothing happened.
     std::fprintf(stderr, kept ? "zq: the run is kept in %s\n" : "zq: cannot keep the run in %s\n",
@@ -112,6 +114,10 @@ void KeepLiveRunAtEnd(const std::string& saveDataFile) {
     if (liveWatch.phase == GamePhase::Ended && liveWatch.game > gamesKept) {
         KeepLiveGame(saveDataFile);
     }
+}
+
+void SetRunKeptListener(RunKeptListener listener) {
+    runKeptListener = listener;
 }
 
 std::string KeptRunsListing(const std::string& saveDataFile, const std::string& dataFolder) {

@@ -13,6 +13,10 @@ namespace verify {
 void KeepLiveRunAfterPass(const std::string& saveDataFile);
 void KeepLiveRunAtEnd(const std::string& saveDataFile);
 
+// Told of each run kept, with its file and its text (the page hands them to the player).
+using RunKeptListener = void (*)(const std::string& path, const std::string& text);
+void SetRunKeptListener(RunKeptListener listener);
+
 // The kept runs beside saveDataFile, newest first, one line each: file, date, score, stage and
 // play time (or why the run was refused). Each run is judged in a child process of its own.
 std::string KeptRunsListing(const std::string& saveDataFile, const std::string& dataFolder);

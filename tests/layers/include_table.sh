@@ -2,7 +2,9 @@
 # Checks every include line under src/ against the table of which folder may use which: each room
 # uses only those below it; the back ends (platform/sdl, platform/web, platform/headless) stand
 # beside each other above the platform's front, and no other room includes them; only the SDL back
-# end includes SDL and only the page's back end includes emscripten. The linker alone cannot catch
+# end includes SDL and only the page's back end (and the page's own program file) includes emscripten;
+# src/programs holds, beside main.cpp, what differs between the programs built from it, and like a
+# program it may include its back end. The linker alone cannot catch
 # any of it (every static library's headers and the system's headers are always visible). Prints each offending file and line and fails; prints nothing and passes otherwise.
 #   tests/layers/include_table.sh SRC_DIR
 set -euo pipefail
@@ -30,6 +32,7 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
         n = split(order, names, " ")
         for (i = 1; i <= n; ++i) rank[names[i]] = i
         rank["main"] = n + 1
+        rank["programs"] = n + 1
         m = split(backends, ends, " ")
         for (i = 1; i <= m; ++i) { backend[ends[i]] = 1; rank[ends[i]] = rank["platform"] + 0.5 }
         faults = 0
@@ -52,7 +55,7 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
             next
         }
         if (target ~ /^emscripten[\/.]/) {
-            if (folder != "platform/web") {
+            if (folder != "platform/web" && path != "programs/page.cpp") {
                 printf "%s:%d: %s includes emscripten (%s); only src/platform/web may\n", path, FNR, folder, target
                 faults++
             }
@@ -73,7 +76,7 @@ find . -type f \( -name '*.h' -o -name '*.cpp' \) -print0 | sort -z |
         if (!(to in rank)) {
             printf "%s:%d: \"%s\": %s is not a folder of the table\n", path, FNR, target, to
             faults++
-        } else if ((to in backend) && to != folder) {
+        } else if ((to in backend) && to != folder && folder != "programs") {
             printf "%s:%d: %s may not include the back end %s (\"%s\"): a program links it\n", path, FNR, folder, to, target
             faults++
         } else if (rank[to] > rank[folder]) {

@@ -1,5 +1,8 @@
-#include "page/page_runs.h"
-
+// The page's side of a run (the page's program only). Live games are kept as on the desktop
+// (verify/kept_runs.h), in the page's folder in memory, and each is handed to the page as it is
+// kept (Module.zqRunKept); a run that is not kept (one the test hook plays back) is recorded and
+// handed to the page when it ends. Either way the player can send or save it. A watched replay
+// keeps no save of its own and can be started again from the page at any pass (a seek).
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -11,7 +14,9 @@
 #include "host/save_data.h"
 #include "platform/platform.h"
 #include "platform/web/watch_pace.h"
+#include "programs/target.h"
 #include "state/game_state.h"
+#include "verify/kept_runs.h"
 
 extern "C" {
 // web_page.js: non-zero when the page plays the replay to be watched (Module.zqWatch).
@@ -19,6 +24,8 @@ int zqPageWatching();
 // web_page.js: the replay of the run that has just ended, as the game recorded it (a run played
 // back, which is not kept).
 void zqPageRunRecorded(const char* text);
+// web_page.js: a live game kept in the page's folder (Module.zqRunKept).
+void zqPageRunKept(const char* path, const char* text);
 }
 
 namespace {
@@ -55,10 +62,20 @@ void PrepareWatchedRun() {
     SetStartStage(watched.stage);
 }
 
+void AnnounceKeptRun(const std::string& path, const std::string& text) {
+    zqPageRunKept(path.c_str(), text.c_str());
+}
+
 }  // namespace
 
-void PageRunsBegin(const plat::Replay& replay, uint32_t seed, int32_t stage, bool runsKept,
-                   RunControl* control) {
+// The page's folder is in memory, so it can always hold the runs; the page hands them on.
+bool TargetKeepsRuns(bool) {
+    return true;
+}
+
+void TargetRunStarts(const plat::Replay& replay, uint32_t seed, int32_t stage, bool runsKept,
+                     RunControl* control) {
+    verify::SetRunKeptListener(AnnounceKeptRun);
     if (zqPageWatching() == 0) {
         if (runsKept) return;
         plat::StartRecording(seed);
