@@ -36,6 +36,6 @@ EMSCRIPTEN_KEEPALIVE void zq_watch_stop_at(double pass) {
 
 // Passes run so far in this run.
 EMSCRIPTEN_KEEPALIVE double zq_watch_pass() {
-    return static_cast<double>(plat::detail::CurrentPass());
+    return static_cast<double>(plat::web::CurrentWatchPace().passesRun);
 }
 }

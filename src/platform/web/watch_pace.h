@@ -10,9 +10,10 @@
 namespace plat::web {
 
 struct WatchPace {
-    int speed = 1;        // passes per pass due; 0 while paused
-    int64_t stopAt = -1;  // pauses once this many passes have run (-1: never)
-    int64_t skipTo = -1;  // the next display frame runs the passes up to this one (-1: none)
+    int speed = 1;          // passes per pass due; 0 while paused
+    int64_t stopAt = -1;    // pauses once this many passes have run (-1: never)
+    int64_t skipTo = -1;    // the next display frame runs the passes up to this one (-1: none)
+    int64_t passesRun = 0;  // the passes of this run so far (the back end counts its pumps)
 };
 
 WatchPace& CurrentWatchPace();

@@ -63,11 +63,16 @@ class WebBackend final : public Backend {
         passesPerFrame_ = virtualClock_ ? zqPagePassesPerFrame() : 1;
         if (passesPerFrame_ < 1) passesPerFrame_ = 1;
         audio_ = OpenWebAudioDevice();
+        web::CurrentWatchPace().passesRun = 0;
         return 0;
     }
 
-    // A page has no window to close: the run ends by Escape or the game's own way out.
-    int Pump() override { return 0; }
+    // A page has no window to close: the run ends by Escape or the game's own way out. Every
+    // pass pumps once: the count of this run's passes, which a watched run's pace follows.
+    int Pump() override {
+        ++web::CurrentWatchPace().passesRun;
+        return 0;
+    }
 
     InputSnapshot LiveInput() override {
         InputSnapshot snapshot;
@@ -162,7 +167,7 @@ class WebBackend final : public Backend {
         if (pace.skipTo >= 0) return SkipAhead(&pace);
         passes *= pace.speed;
         for (int i = 0; i < passes; ++i) {
-            if (pace.stopAt >= 0 && CurrentPass() >= pace.stopAt) {
+            if (pace.stopAt >= 0 && pace.passesRun >= pace.stopAt) {
                 pace.speed = 0;
                 pace.stopAt = -1;
                 break;
@@ -178,12 +183,12 @@ class WebBackend final : public Backend {
         pace->skipTo = -1;
         zqAudioSilence(1);
         SetDrawingOff(true);
-        while (CurrentPass() < target - 1) {
+        while (pace->passesRun < target - 1) {
             if (!RunPass()) return false;
         }
         SetDrawingOff(false);
         zqAudioSilence(0);
-        return CurrentPass() >= target || RunPass();
+        return pace->passesRun >= target || RunPass();
     }
 
     // false once the run has ended; `this` is gone then.
