@@ -16,6 +16,7 @@
 
 #include "base/rules_version.h"
 #include "daily_seed.h"
+#include "host/game_files.h"
 #include "http_front.h"
 #include "verify/run_verdict.h"
 #include "worker.h"
@@ -101,6 +102,16 @@ Arguments Parse(int argc, char** argv) {
 }
 
 std::string dataFolder;
+
+// A verifier without the game's data would reject every run it took, and a verdict is final: a
+// process that verifies does not start without it.
+void RequireGameData() {
+    const GameFiles files = LocateGameFiles(dataFolder);
+    if (files.assetsFound) return;
+    std::string why = MissingAssetsMessage(files);
+    if (why.rfind("zq: ", 0) == 0) why.erase(0, 4);
+    Fail("the verifier needs the game's data (--data DIR): " + why);
+}
 
 // Runs in a worker's child, once per process.
 scores::Verdict Judge(const std::string& replay) {
@@ -208,6 +219,9 @@ int Reverify(const Arguments& a) {
 int main(int argc, char** argv) {
     const Arguments a = Parse(argc, argv);
     dataFolder = a.data;
+    const bool verifies =
+        (a.command == "serve" && a.workers > 0) || a.command == "verify" || a.command == "reverify";
+    if (verifies) RequireGameData();
     try {
         if (a.command == "serve") return Serve(a);
         if (a.command == "verify") return scores::RunWorker(a.worker, Judge);

@@ -174,6 +174,16 @@ def test_bad_input(tmp):
         server.stop()
         tight.stop()
 
+    # A verifier with no game data would reject every run it took: it does not start.
+    empty = os.path.join(tmp, "no-data")
+    os.mkdir(empty)
+    for command in (["verify"], ["reverify"], ["serve", "--listen", "127.0.0.1:1", "--workers", "1"]):
+        done = subprocess.run([BINARY] + command + ["--store", "sqlite:" + os.path.join(tmp, "x.db"),
+                                                    "--data", empty],
+                              capture_output=True, text=True, cwd=empty, timeout=60)
+        check(done.returncode == 2 and "needs the game's data" in done.stderr,
+              "%s without data: %d %s" % (command[0], done.returncode, done.stderr.strip()))
+
 
 def zq(args, cwd=None):
     return subprocess.run([ZQ] + args, capture_output=True, text=True, cwd=cwd, timeout=400,
