@@ -62,9 +62,10 @@ for size in 32 64 128 256; do
 done
 "$work/prefix/bin/zq" --version | grep -qE '^zq [0-9]+\.[0-9]+\.[0-9]+$' || fail "--version"
 # The manual page tells of every option --help lists.
+# (The page is read once: a `sed | grep -q` pipe fails under pipefail when grep stops early.)
+manual=$(sed 's/\\-/-/g' "$work/prefix/share/man/man6/zq.6")
 for option in $("$work/prefix/bin/zq" --help | grep -oE -- '--[a-z-]+' | sort -u); do
-    sed 's/\\-/-/g' "$work/prefix/share/man/man6/zq.6" | grep -q -- "$option" ||
-        fail "the manual page does not mention $option"
+    grep -qF -- "$option" <<<"$manual" || fail "the manual page does not mention $option"
 done
 
 cd "$work/elsewhere"
@@ -111,7 +112,7 @@ lintian --fail-on error,warning \
     >"$work/lintian.log" 2>&1 || { cat "$work/lintian.log"; fail "lintian finds faults"; }
 if grep -E '^[EW]: ' "$work/lintian.log"; then fail "lintian finds faults"; fi
 version=$("$work/prefix/bin/zq" --version | cut -d' ' -f2)
-dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zq/changelog.gz | zcat | head -n1 |
+dpkg-deb --fsys-tarfile "$deb" | tar -xO ./usr/share/doc/zq/changelog.gz | zcat | sed -n 1p |
     grep -q "^zq ($version) " || fail "the changelog's newest entry is not version $version"
 [ "$(dpkg-deb -f "$deb" Section)" = games ] || fail "the package's section is not games"
 depends=$(dpkg-deb -f "$deb" Depends)
