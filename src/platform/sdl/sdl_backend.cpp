@@ -355,8 +355,10 @@ class SdlBackend final : public Backend {
     void SetIcon() {
         const base::Result<std::vector<uint8_t>> bytes =
             ReadAssetBytes(IconPath, MaxImageFileBytes);
-        Image icon;
-        if (!bytes || !DecodePng(bytes->data(), bytes->size(), &icon)) return;
+        if (!bytes) return;
+        base::Result<Image> decoded = DecodePng(bytes->data(), bytes->size());
+        if (!decoded) return;
+        Image& icon = *decoded;
         for (uint32_t& p : icon.pixels) {
             if ((p & 0xFFFFFF) == 0x008080) p = 0;  // the colour key is see-through here too
         }
