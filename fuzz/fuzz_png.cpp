@@ -37,11 +37,13 @@ std::vector<uint8_t> WithChecksums(const uint8_t* data, size_t size) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    plat::detail::Image image;
-    if (!plat::detail::DecodePng(data, size, &image)) {
+    base::Result<plat::detail::Image> decoded = plat::detail::DecodePng(data, size);
+    if (!decoded) {
         const std::vector<uint8_t> repaired = WithChecksums(data, size);
-        if (!plat::detail::DecodePng(repaired.data(), repaired.size(), &image)) return 0;
+        decoded = plat::detail::DecodePng(repaired.data(), repaired.size());
+        if (!decoded) return 0;
     }
+    plat::detail::Image& image = *decoded;
     if (image.width <= 0 || image.height <= 0 ||
         image.pixels.size() != static_cast<size_t>(image.width) * image.height) {
         __builtin_trap();

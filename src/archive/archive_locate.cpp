@@ -7,6 +7,7 @@
 #include <unistd.h>
 
 #include "archive/archive_reader.h"
+#include "outside/path_syntax.h"
 
 namespace {
 
@@ -21,17 +22,8 @@ std::string Upper(std::string text) {
     return text;
 }
 
-// A Windows path's drive ("C:"), or none.
-size_t DriveLength(const std::string& path) {
-#ifdef _WIN32
-    if (path.size() >= 2 && path[1] == ':') return 2;
-#endif
-    (void)path;
-    return 0;
-}
-
 std::string Absolute(const std::string& path) {
-    if (!path.empty() && (IsSlash(path[0]) || DriveLength(path) > 0)) return path;
+    if (!path.empty() && (IsSlash(path[0]) || outside::DriveLength(path) > 0)) return path;
     char buffer[4096];
     if (getcwd(buffer, sizeof buffer) == nullptr) return path;
     std::string cwd = buffer;
@@ -48,7 +40,7 @@ bool Exists(const std::string& path) {
 
 std::string FindIgnoringCase(const std::string& absolutePath) {
     std::string real;
-    size_t i = DriveLength(absolutePath);
+    size_t i = outside::DriveLength(absolutePath);
     const std::string drive = absolutePath.substr(0, i);
     while (i < absolutePath.size() && IsSlash(absolutePath[i])) ++i;
     real = drive + (i - drive.size() >= 2 ? "//" : "/");

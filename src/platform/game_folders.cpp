@@ -4,7 +4,9 @@
 #include <optional>
 
 #include "archive/archive_reader.h"
+#include "outside/install_layout.h"
 #include "outside/own_folder.h"
+#include "outside/path_syntax.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/platform.h"
@@ -17,16 +19,8 @@ namespace fs = std::filesystem;
 
 std::string assetRoot;
 
-// Windows names folders with either separator; a drive's root ("C:\\") keeps its own.
-bool TrailingSeparator(const std::string& path) {
-#ifdef _WIN32
-    if (path.back() == '\\') return path[path.size() - 2] != ':';
-#endif
-    return path.back() == '/';
-}
-
 std::string WithoutTrailingSlash(std::string path) {
-    while (path.size() > 1 && TrailingSeparator(path)) path.pop_back();
+    while (path.size() > 1 && outside::EndsInDroppableSeparator(path)) path.pop_back();
     return path;
 }
 
@@ -56,11 +50,7 @@ std::vector<std::string> InstalledDataFolders() {
     std::vector<std::string> folders;
     const std::string program = ProgramFolderTidied();
     if (!program.empty()) folders.push_back(Tidy(fs::path(program) / ZQ_DATA_FROM_PROGRAM));
-#ifdef _WIN32
-    // A Windows release is one folder, the program beside its data: that folder is the
-    // installation, and the player's progress goes to their own folder (%APPDATA%\zq).
-    if (!program.empty()) folders.push_back(program);
-#endif
+    if (!program.empty() && outside::DataBesideProgram()) folders.push_back(program);
     folders.push_back(Tidy(ZQ_INSTALLED_DATA_DIR));
     return folders;
 }

@@ -1,6 +1,7 @@
 // Loading images by asset path and saving them: the bytes come from the file layer, so an image
 // inside an archive loads exactly like a plain one.
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 #include "base/size_limits.h"
@@ -23,7 +24,12 @@ bool LoadPicture(const char* path, detail::Image* image) {
     if (!path) return false;
     const base::Result<std::vector<uint8_t>> bytes =
         detail::ReadAssetBytes(path, MaxImageFileBytes);
-    return bytes && detail::DecodePng(bytes->data(), bytes->size(), image, PixelsLeft());
+    if (!bytes) return false;
+    base::Result<detail::Image> decoded =
+        detail::DecodePng(bytes->data(), bytes->size(), PixelsLeft());
+    if (!decoded) return false;
+    *image = std::move(*decoded);
+    return true;
 }
 
 // A cell that lies wholly inside the sheet, as an image of its own.

@@ -6,6 +6,7 @@
 #include <tuple>
 #include <utility>
 
+#include "outside/local_time.h"
 #include "outside/run_folder.h"
 #include "platform/platform.h"
 
@@ -51,19 +52,11 @@ bool ParseRunName(std::string_view name, RunName* out) {
     return true;
 }
 
-bool LocalTime(std::time_t when, std::tm* out) {
-#ifdef _WIN32
-    return localtime_s(out, &when) == 0;
-#else
-    return localtime_r(&when, out) != nullptr;
-#endif
-}
-
 std::string LocalTimeStamp() {
     const std::time_t now = std::time(nullptr);
     std::tm local{};
     char text[32] = "";
-    if (!LocalTime(now, &local) ||
+    if (!outside::LocalTime(now, &local) ||
         std::strftime(text, sizeof text, "%Y%m%d-%H%M%S", &local) != StampLength) {
         return "00000000-000000";
     }

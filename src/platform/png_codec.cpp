@@ -9,6 +9,7 @@
 #include <bit>
 #include <memory>
 #include <new>
+#include <string>
 
 #include "base/size_limits.h"
 
@@ -20,11 +21,13 @@ constexpr bool kLittleEndian = std::endian::native == std::endian::little;
 
 }  // namespace
 
-bool DecodePng(const uint8_t* data, size_t size, Image* out, int64_t maxPixels) {
-    if (!data || size == 0 || !out) return false;
+base::Result<Image> DecodePng(const uint8_t* data, size_t size, int64_t maxPixels) {
+    if (!data || size == 0) return base::Fail("is empty");
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_memory(&png, data, size)) return false;
+    if (!png_image_begin_read_from_memory(&png, data, size)) {
+        return base::Fail(std::string("is not a readable PNG picture (") + png.message + ")");
+    }
     // The size limits keep a small file from asking for gigabytes: the header is read before
     // any pixel memory is taken.
     const uint64_t count = uint64_t{png.width} * png.height;
@@ -33,7 +36,8 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, int64_t maxPixels) 
         png.height > static_cast<png_uint_32>(MaxLoadedImageSide) ||
         count > static_cast<uint64_t>(std::min(maxPixels, MaxImagePixels))) {
         png_image_free(&png);
-        return false;
+        return base::Fail("is " + std::to_string(png.width) + "x" + std::to_string(png.height) +
+                          " pixels, more than may be loaded");
     }
     png.format = kLittleEndian ? PNG_FORMAT_BGRA : PNG_FORMAT_RGBA;
     Image image;
@@ -43,10 +47,12 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, int64_t maxPixels) 
         image.pixels.resize(count);
     } catch (const std::bad_alloc&) {
         png_image_free(&png);
-        return false;
+        return base::Fail("is too large for the memory left");
     }
     // Decoded straight into the image, so a picture costs its pixels once, not twice.
-    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) return false;
+    if (!png_image_finish_read(&png, nullptr, image.pixels.data(), 0, nullptr)) {
+        return base::Fail(std::string("is damaged (") + png.message + ")");
+    }
     for (uint32_t& p : image.pixels) {
         if constexpr (!kLittleEndian) {
             const auto* rgba = reinterpret_cast<const uint8_t*>(&p);
@@ -55,8 +61,7 @@ bool DecodePng(const uint8_t* data, size_t size, Image* out, int64_t maxPixels) 
         }
         if ((p >> 24) != 0xFF) image.hasAlpha = true;
     }
-    *out = std::move(image);
-    return true;
+    return image;
 }
 
 bool WritePngFile(const std::string& path, const uint32_t* pixels, int width, int height) {

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "compositor/compositor.h"
 
 namespace plat::detail {
 
-// Decodes any PNG into 32-bit pixels. False for broken data, or a picture wider or higher than
-// MaxLoadedImageSide or of more than maxPixels pixels (out is then untouched).
-bool DecodePng(const uint8_t* data, size_t size, Image* out, int64_t maxPixels = MaxImagePixels);
+// Decodes any PNG into 32-bit pixels. A failure, saying why, for broken data or a picture wider or
+// higher than MaxLoadedImageSide or of more than maxPixels pixels.
+base::Result<Image> DecodePng(const uint8_t* data, size_t size, int64_t maxPixels = MaxImagePixels);
 // Writes pixels as a PNG file. False on failure.
 bool WritePngFile(const std::string& path, const uint32_t* pixels, int width, int height);
 

@@ -68,13 +68,13 @@ TEST(PngDecode, EveryColourTypeBecomesArgb) {
     for (const DecodeCase& c : cases) {
         SCOPED_TRACE(c.file);
         const std::vector<uint8_t> bytes = TestPng(c.file);
-        Image image;
-        ASSERT_TRUE(plat::detail::DecodePng(bytes.data(), bytes.size(), &image));
-        EXPECT_EQ(image.width, c.width);
-        EXPECT_EQ(image.height, c.height);
-        EXPECT_EQ(image.hasAlpha, c.hasAlpha);
-        EXPECT_FALSE(image.drawable);
-        EXPECT_EQ(image.pixels, c.pixels);
+        const base::Result<Image> image = plat::detail::DecodePng(bytes.data(), bytes.size());
+        ASSERT_TRUE(image) << image.error();
+        EXPECT_EQ(image->width, c.width);
+        EXPECT_EQ(image->height, c.height);
+        EXPECT_EQ(image->hasAlpha, c.hasAlpha);
+        EXPECT_FALSE(image->drawable);
+        EXPECT_EQ(image->pixels, c.pixels);
     }
 }
 
@@ -129,10 +129,10 @@ TEST(PngDecode, SidesUpTo4096AreAccepted) {
                                    {1u, 4097u, false},
                                    {8192u, 8192u, false}}) {
         const std::vector<uint8_t> png = BlackPng(w, h);
-        Image image;
-        EXPECT_EQ(plat::detail::DecodePng(png.data(), png.size(), &image), ok) << w << "x" << h;
-        if (ok) {
-            EXPECT_EQ(image.pixels, std::vector<uint32_t>(w * h, 0xFF000000u));
+        const base::Result<Image> image = plat::detail::DecodePng(png.data(), png.size());
+        EXPECT_EQ(image.ok(), ok) << w << "x" << h;
+        if (ok && image) {
+            EXPECT_EQ(image->pixels, std::vector<uint32_t>(w * h, 0xFF000000u));
         }
     }
 }
@@ -140,9 +140,8 @@ TEST(PngDecode, SidesUpTo4096AreAccepted) {
 // The loader passes the pixels the images held may still grow by.
 TEST(PngDecode, APictureOverThePixelsLeftIsRefused) {
     const std::vector<uint8_t> png = BlackPng(64, 32);
-    Image image;
-    EXPECT_FALSE(plat::detail::DecodePng(png.data(), png.size(), &image, 64 * 32 - 1));
-    EXPECT_TRUE(plat::detail::DecodePng(png.data(), png.size(), &image, 64 * 32));
+    EXPECT_FALSE(plat::detail::DecodePng(png.data(), png.size(), 64 * 32 - 1));
+    EXPECT_TRUE(plat::detail::DecodePng(png.data(), png.size(), 64 * 32));
 }
 
 TEST(PngDecode, BrokenOrOversizedDataFailsAndLeavesTheImageAlone) {
@@ -167,12 +166,16 @@ TEST(PngDecode, BrokenOrOversizedDataFailsAndLeavesTheImageAlone) {
         Image image;
         image.width = 7;
         image.pixels = {1, 2, 3};
-        EXPECT_FALSE(plat::detail::DecodePng(bytes.data(), bytes.size(), &image)) << name;
+        // The caller takes the picture only from a decode that succeeded.
+        base::Result<Image> decoded = plat::detail::DecodePng(bytes.data(), bytes.size());
+        if (decoded) image = std::move(*decoded);
+        ASSERT_FALSE(decoded) << name;
+        EXPECT_FALSE(decoded.error().empty()) << name;
+        EXPECT_EQ(decoded.error().find('\n'), std::string::npos) << name << ": " << decoded.error();
         EXPECT_EQ(image.width, 7) << name;
         EXPECT_EQ(image.pixels, (std::vector<uint32_t>{1, 2, 3})) << name;
     }
-    Image image;
-    EXPECT_FALSE(plat::detail::DecodePng(nullptr, 10, &image));
+    EXPECT_FALSE(plat::detail::DecodePng(nullptr, 10));
 }
 
 // Each test runs in a fresh working directory, where asset paths are looked up.
@@ -301,11 +304,11 @@ TEST_F(PngFilesTest, SavedImagesReadBackExactly) {
                                           0xFFFFFFFF, 0x01020304, 0xFE008080};
     ASSERT_TRUE(plat::detail::WritePngFile("alpha.png", pixels.data(), 3, 2));
     const std::vector<uint8_t> bytes = ReadBytes("alpha.png");
-    Image image;
-    ASSERT_TRUE(plat::detail::DecodePng(bytes.data(), bytes.size(), &image));
-    EXPECT_EQ(image.width, 3);
-    EXPECT_EQ(image.height, 2);
-    EXPECT_EQ(image.pixels, pixels);
+    base::Result<Image> image = plat::detail::DecodePng(bytes.data(), bytes.size());
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->width, 3);
+    EXPECT_EQ(image->height, 2);
+    EXPECT_EQ(image->pixels, pixels);
 
     // A drawn surface, saved through its handle.
     const int surface = Surface(2, 1);
@@ -313,8 +316,9 @@ TEST_F(PngFilesTest, SavedImagesReadBackExactly) {
     plat::DrawBox(1, 0, 2, 1, plat::MakeColour(1, 2, 3), 1);
     ASSERT_TRUE(plat::SaveImagePng(surface, "surface.png"));
     const std::vector<uint8_t> saved = ReadBytes("surface.png");
-    ASSERT_TRUE(plat::detail::DecodePng(saved.data(), saved.size(), &image));
-    EXPECT_EQ(image.pixels, (std::vector<uint32_t>{0xFF000000, 0xFF010203}));
+    image = plat::detail::DecodePng(saved.data(), saved.size());
+    ASSERT_TRUE(image) << image.error();
+    EXPECT_EQ(image->pixels, (std::vector<uint32_t>{0xFF000000, 0xFF010203}));
 
     EXPECT_FALSE(plat::SaveImagePng(surface + 1, "other.png"));
     EXPECT_FALSE(plat::SaveImagePng(surface, "no/such/folder/x.png"));

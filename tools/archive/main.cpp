@@ -10,6 +10,7 @@
 
 #include "archive/archive_reader.h"
 #include "archive/archive_writer.h"
+#include "base/result.h"
 
 namespace {
 
@@ -156,24 +157,19 @@ int Pack(const Options& options) {
     return 0;
 }
 
-// The archive, opened under the options' key; a one-line failure otherwise.
-Archive* OpenForReading(ArchiveSystem* system, const Options& options, const std::string& path,
-                        int* status) {
+// The archive, opened under the options' key.
+base::Result<Archive*> OpenForReading(ArchiveSystem* system, const Options& options,
+                                      const std::string& path) {
     system->keyString = options.key;
-    base::Result<Archive*> archive = ArchiveOpen(system, path);
-    if (!archive) {
-        *status = Fail(path, archive.error());
-        return nullptr;
-    }
-    return *archive;
+    return ArchiveOpen(system, path);
 }
 
 int List(const Options& options) {
     if (options.operands.size() != 1) return UsageError("list needs ARCHIVE");
     ArchiveSystem system;
-    int status = 0;
-    Archive* archive = OpenForReading(&system, options, options.operands[0], &status);
-    if (archive == nullptr) return status;
+    base::Result<Archive*> opened = OpenForReading(&system, options, options.operands[0]);
+    if (!opened) return Fail(options.operands[0], opened.error());
+    Archive* archive = *opened;
     std::vector<ArchiveListing> files;
     const bool sound = ArchiveList(*archive, &files);
     const uint64_t stored = StoredSize(archive->header.version);
@@ -207,10 +203,10 @@ bool SafeRelative(const std::string& path) {
 int Extract(const Options& options) {
     if (options.operands.size() != 2) return UsageError("extract needs ARCHIVE and FOLDER");
     ArchiveSystem system;
-    int status = 0;
     const std::string& path = options.operands[0];
-    Archive* archive = OpenForReading(&system, options, path, &status);
-    if (archive == nullptr) return status;
+    base::Result<Archive*> opened = OpenForReading(&system, options, path);
+    if (!opened) return Fail(path, opened.error());
+    Archive* archive = *opened;
     std::vector<ArchiveListing> files;
     if (!ArchiveList(*archive, &files)) return Fail(path, "archive tables damaged");
     for (const ArchiveListing& file : files) {

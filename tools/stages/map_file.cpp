@@ -6,30 +6,24 @@
 
 namespace stages {
 
-bool ParseMapFile(const std::vector<uint8_t>& bytes, MapFile* map, std::string* error) {
+base::Result<MapFile> ParseMapFile(const std::vector<uint8_t>& bytes) {
     if (bytes.size() < MapHeaderSize) {
-        *error = "file is " + std::to_string(bytes.size()) + " bytes, shorter than the " +
-                 std::to_string(MapHeaderSize) + "-byte header";
-        return false;
+        return base::Fail("file is " + std::to_string(bytes.size()) + " bytes, shorter than the " +
+                          std::to_string(MapHeaderSize) + "-byte header");
     }
-    map->header = DecodeMapHeader(bytes.data());
-    map->body.assign(bytes.begin() + MapHeaderSize, bytes.end());
-    return true;
+    MapFile map;
+    map.header = DecodeMapHeader(bytes.data());
+    map.body.assign(bytes.begin() + MapHeaderSize, bytes.end());
+    return map;
 }
 
-bool LoadMapFile(const std::string& path, MapFile* map, std::string* error) {
+base::Result<MapFile> LoadMapFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
-        *error = "cannot open the file";
-        return false;
-    }
+    if (!in) return base::Fail("cannot open the file");
     std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
                                std::istreambuf_iterator<char>());
-    if (in.bad()) {
-        *error = "cannot read the file";
-        return false;
-    }
-    return ParseMapFile(bytes, map, error);
+    if (in.bad()) return base::Fail("cannot read the file");
+    return ParseMapFile(bytes);
 }
 
 std::vector<std::string> HeaderProblems(const MapFile& map) {

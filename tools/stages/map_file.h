@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/result.h"
 #include "world/map_header.h"
 
 namespace stages {
@@ -43,8 +44,8 @@ struct MapFile {
 };
 
 // Splits raw bytes into header and body. Fails only when the header itself is cut short.
-bool ParseMapFile(const std::vector<uint8_t>& bytes, MapFile* map, std::string* error);
-bool LoadMapFile(const std::string& path, MapFile* map, std::string* error);
+base::Result<MapFile> ParseMapFile(const std::vector<uint8_t>& bytes);
+base::Result<MapFile> LoadMapFile(const std::string& path);
 
 // Everything wrong with the header (empty when the tile layer can be taken from the body). Never
 // empty for a header the game's stage load refuses.

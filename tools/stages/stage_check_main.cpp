@@ -29,13 +29,13 @@ int main(int argc, char** argv) {
             continue;
         }
         ++maps;
-        stages::MapFile map;
-        std::string error;
-        if (!stages::LoadMapFile(arg, &map, &error)) {
-            std::printf("%s: %s\n", arg.c_str(), error.c_str());
+        base::Result<stages::MapFile> loaded = stages::LoadMapFile(arg);
+        if (!loaded) {
+            std::printf("%s: %s\n", arg.c_str(), loaded.error().c_str());
             ++failed;
             continue;
         }
+        const stages::MapFile& map = *loaded;
         stages::StageReport report = stages::CheckMap(map, options);
         if (report.findings.empty()) {
             if (showRoute) {

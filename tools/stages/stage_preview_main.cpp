@@ -30,11 +30,12 @@ int main(int argc, char** argv) {
         return 1;
     }
     for (int i = 3; i < argc; ++i) {
-        stages::MapFile map;
-        if (!stages::LoadMapFile(argv[i], &map, &error)) {
-            std::fprintf(stderr, "%s: %s\n", argv[i], error.c_str());
+        base::Result<stages::MapFile> loaded = stages::LoadMapFile(argv[i]);
+        if (!loaded) {
+            std::fprintf(stderr, "%s: %s\n", argv[i], loaded.error().c_str());
             return 1;
         }
+        const stages::MapFile& map = *loaded;
         if (!stages::HeaderProblems(map).empty()) {
             std::fprintf(stderr, "%s: %s\n", argv[i], stages::HeaderProblems(map)[0].c_str());
             return 1;

@@ -14,6 +14,7 @@
 #include "platform/platform.h"
 #include "platform/png_codec.h"
 #include "platform/sdl/sdl_audio.h"
+#include "platform/sdl/sdl_display.h"
 #include "platform/window_fit.h"
 
 namespace plat::detail {
@@ -108,15 +109,6 @@ bool Unseen(const char* driver) {
 bool DriverChosenByName() {
     const char* chosen = SDL_getenv("SDL_VIDEODRIVER");
     return chosen != nullptr && chosen[0] != '\0';
-}
-
-bool NoDisplayNamed() {
-#ifdef _WIN32
-    return false;  // Windows has its own display, named by nothing in the environment
-#endif
-    const char* x11 = SDL_getenv("DISPLAY");
-    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
-    return (x11 == nullptr || x11[0] == '\0') && (wayland == nullptr || wayland[0] == '\0');
 }
 
 constexpr const char* NoDisplayMessage =
@@ -363,8 +355,10 @@ class SdlBackend final : public Backend {
     void SetIcon() {
         const base::Result<std::vector<uint8_t>> bytes =
             ReadAssetBytes(IconPath, MaxImageFileBytes);
-        Image icon;
-        if (!bytes || !DecodePng(bytes->data(), bytes->size(), &icon)) return;
+        if (!bytes) return;
+        base::Result<Image> decoded = DecodePng(bytes->data(), bytes->size());
+        if (!decoded) return;
+        Image& icon = *decoded;
         for (uint32_t& p : icon.pixels) {
             if ((p & 0xFFFFFF) == 0x008080) p = 0;  // the colour key is see-through here too
         }

@@ -21,9 +21,9 @@ TEST(MapFile, EncodesTheHeaderLittleEndianAndRoundTrips) {
     EXPECT_EQ(bytes[17], 32);
     EXPECT_EQ(bytes[20 + 4], 41);  // column 1, row 1
 
-    MapFile map;
-    std::string error;
-    ASSERT_TRUE(ParseMapFile(bytes, &map, &error)) << error;
+    base::Result<MapFile> parsed = ParseMapFile(bytes);
+    ASSERT_TRUE(parsed) << parsed.error();
+    const MapFile& map = *parsed;
     EXPECT_TRUE(HeaderProblems(map).empty());
     TileGrid back = TileLayer(map);
     EXPECT_EQ(back.width, 3);
@@ -36,36 +36,32 @@ TEST(MapFile, ExtraLayersAfterTheFirstAreAccepted) {
     std::vector<uint8_t> bytes = EncodeMapFile(grid);
     bytes.insert(bytes.end(), 4, 9);
     PutU32(&bytes, 4, 8);
-    MapFile map;
-    std::string error;
-    ASSERT_TRUE(ParseMapFile(bytes, &map, &error));
-    EXPECT_TRUE(HeaderProblems(map).empty());
-    EXPECT_EQ(TileLayer(map).tiles, grid.tiles);
+    base::Result<MapFile> parsed = ParseMapFile(bytes);
+    ASSERT_TRUE(parsed);
+    EXPECT_TRUE(HeaderProblems(*parsed).empty());
+    EXPECT_EQ(TileLayer(*parsed).tiles, grid.tiles);
 }
 
 TEST(MapFile, AFileShorterThanTheHeaderIsRefused) {
-    MapFile map;
-    std::string error;
-    EXPECT_FALSE(ParseMapFile(std::vector<uint8_t>(19, 0), &map, &error));
-    EXPECT_NE(error.find("19 bytes"), std::string::npos);
+    base::Result<MapFile> parsed = ParseMapFile(std::vector<uint8_t>(19, 0));
+    ASSERT_FALSE(parsed);
+    EXPECT_NE(parsed.error().find("19 bytes"), std::string::npos);
 }
 
 // The checker's side limit is the game's: a side the game loads passes, one it refuses does not,
 // and the game's own check agrees on both.
 TEST(MapFile, TheSideLimitIsTheGames) {
     for (const int width : {2000, static_cast<int>(MaxMapSide)}) {
-        MapFile map;
-        std::string error;
-        ASSERT_TRUE(ParseMapFile(EncodeMapFile(TileGrid(width, 2, 1)), &map, &error));
-        EXPECT_TRUE(HeaderProblems(map).empty()) << width;
-        base::Result<void> playable = CheckMapHeader(map.header);
+        base::Result<MapFile> map = ParseMapFile(EncodeMapFile(TileGrid(width, 2, 1)));
+        ASSERT_TRUE(map);
+        EXPECT_TRUE(HeaderProblems(*map).empty()) << width;
+        base::Result<void> playable = CheckMapHeader(map->header);
         EXPECT_TRUE(playable.ok()) << width << ": " << (playable ? "" : playable.error());
     }
-    MapFile map;
-    std::string error;
-    ASSERT_TRUE(ParseMapFile(EncodeMapFile(TileGrid(MaxMapSide + 1, 2, 1)), &map, &error));
-    EXPECT_FALSE(HeaderProblems(map).empty());
-    EXPECT_FALSE(CheckMapHeader(map.header).ok());
+    base::Result<MapFile> map = ParseMapFile(EncodeMapFile(TileGrid(MaxMapSide + 1, 2, 1)));
+    ASSERT_TRUE(map);
+    EXPECT_FALSE(HeaderProblems(*map).empty());
+    EXPECT_FALSE(CheckMapHeader(map->header).ok());
 }
 
 struct HeaderCase {
@@ -87,10 +83,9 @@ TEST_P(HeaderProblemTest, IsReported) {
         PutU32(&bytes, c.offset, c.value);
     }
     bytes.resize(bytes.size() - c.cutBytes);
-    MapFile map;
-    std::string error;
-    ASSERT_TRUE(ParseMapFile(bytes, &map, &error));
-    std::vector<std::string> problems = HeaderProblems(map);
+    base::Result<MapFile> map = ParseMapFile(bytes);
+    ASSERT_TRUE(map);
+    std::vector<std::string> problems = HeaderProblems(*map);
     ASSERT_EQ(problems.size(), 1u) << c.name;
     EXPECT_NE(problems[0].find(c.expected), std::string::npos) << problems[0];
 }
