@@ -1,6 +1,5 @@
-// The HTTP front: the API, the replays as submitted, the board page and, with a site folder, the
-// game's page under /play/. It reads a submitted replay with the game's replay reader only; the
-// game itself is played by the workers.
+// The HTTP front: reads requests off the network and hands them to the API (api.h); with a site
+// folder, it serves the game's page under /play/ itself. The game is played by the workers.
 #pragma once
 
 #include <string>
