@@ -297,6 +297,7 @@ void* StartRequest(void*, const char* uri, MHD_Connection* connection) {
     if (conn == nullptr) return nullptr;
     conn->request = Request{};
     conn->request.rawTarget = uri;
+    conn->request.client = conn->peer;
     conn->request.started = Clock::now();
     return conn;
 }

@@ -152,6 +152,7 @@ def test_ceilings(tmp):
             ("/play/sub/in.js", [], 200, None),
             ("/play/sub/", [], 404, None),
             ("/healthz", ["X-Filler-%d: %s" % (i, "y" * 100) for i in range(100)], 431, None),
+            ("/healthz", ["X-Big: " + "y" * 40000], 431, None),
         ]
         for path, headers, status, body in ranges:
             (answer,), _ = exchange(server, get(path, headers))
