@@ -89,7 +89,9 @@ void WriteRunOutputs() {
 // the end of a run is reported here rather than after RunProgram.
 void FinishRun(int result) {
     const double seconds = runTime.Seconds();
-    if (!hashTrace.Close()) OutputFailed("hash trace", options.hashTracePath);
+    if (!hashTrace.Close()) {
+        OutputFailed("hash trace", options.hashTracePath, "could not be written to its end");
+    }
     if (options.timedemo && result != -1) {
         // Start-up and teardown are in the time too: they are part of playing the demo.
         const double frames = static_cast<double>(frameLoop.passesRun);

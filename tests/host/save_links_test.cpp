@@ -12,6 +12,7 @@
 #include <fstream>
 #include <string>
 
+#include "base/size_limits.h"
 #include "host/save_data.h"
 #include "host/send_settings.h"
 #include "outside/save_file.h"
@@ -56,7 +57,7 @@ std::vector<SaveKindCase> Kinds() {
         {"settings.txt", &SendSettingsKind, "# zq\nserver http://127.0.0.1:1\nname Ann\n",
          manyLines, "name Bea\n"},
         // Past the replay's ceiling: a sparse file made below.
-        {"a kept run", &KeptRunKind, run, "", run + "# again\n"},
+        {"a kept run", &plat::KeptRunKind, run, "", run + "# again\n"},
     };
 }
 
@@ -157,7 +158,9 @@ TEST_F(SaveLinks, ALinkIsFollowedOnlyToASaveOfItsKindOfThePlayersOwn) {
             if (!existed) continue;
             EXPECT_EQ(after.st_ino, before.st_ino);
             EXPECT_EQ(after.st_mode, before.st_mode);
-            if (S_ISREG(after.st_mode)) EXPECT_EQ(Read(target), old);
+            if (S_ISREG(after.st_mode)) {
+                EXPECT_EQ(Read(target), old);
+            }
         }
     }
 }

@@ -205,7 +205,7 @@ TEST(HostileProgram, AnOutputThatCannotBeWrittenFailsTheRun) {
             c.environment);
         EXPECT_EQ(run.exitCode, 3) << c.option << " " << c.path << ": " << run.err;
         const std::string said = std::string("zq: cannot write the ") + c.says + " to " + c.path;
-        EXPECT_EQ(run.err.rfind(said + ": it ", 0), 0u) << run.err;
+        EXPECT_EQ(run.err.rfind(said + ": it ", 0), 0u) << c.path << ": " << run.err;
         EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
     }
     // A failed write leaves no temporary file behind.

@@ -318,7 +318,7 @@ std::vector<Case> Cases() {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings& s, const GameRun& run) {
+         [](const Surroundings&, const GameRun& run) {
              EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "grp_t.dat: not an archive, or not under this key"))
                  << run.err;
@@ -331,7 +331,7 @@ std::vector<Case> Cases() {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings& s, const GameRun& run) {
+         [](const Surroundings&, const GameRun& run) {
              EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "map_t.dat: archive table block outside the file"))
                  << run.err;
@@ -348,7 +348,7 @@ std::vector<Case> Cases() {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings& s, const GameRun& run) {
+         [](const Surroundings&, const GameRun& run) {
              EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "adt_t.dat: not an archive")) << run.err;
          }},
@@ -361,7 +361,7 @@ std::vector<Case> Cases() {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings& s, const GameRun& run) {
+         [](const Surroundings&, const GameRun& run) {
              EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "grp_t.dat: is a folder, not a file")) << run.err;
          }},
