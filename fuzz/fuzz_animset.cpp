@@ -42,7 +42,7 @@ bool SetUpOnce() {
     Check(plat::SetDrawTarget(sheet) == 0);
     plat::DrawBox(0, 0, 8, 8, plat::MakeColour(200, 10, 10), 1);
     plat::DrawBox(8, 0, 16, 8, plat::MakeColour(0, 128, 128), 1);
-    Check(plat::SaveImagePng(sheet, "grp_t/s.png"));
+    Check(plat::SaveImagePng(sheet, "grp_t/s.png").ok());
     plat::FreeImage(sheet);
     target = plat::MakeOffscreenSurface(64, 64, 0);
     Check(plat::SetDrawTarget(target) == 0);

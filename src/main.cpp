@@ -48,8 +48,9 @@ std::string Shown(const std::string& path) {
     return plat::QuotedForMessage(path, plat::QuotedPathBytesShown);
 }
 
-void OutputFailed(const char* what, const std::string& path) {
-    std::fprintf(stderr, "zq: cannot write the %s to %s\n", what, Shown(path).c_str());
+void OutputFailed(const char* what, const std::string& path, const std::string& why = "") {
+    std::fprintf(stderr, "zq: cannot write the %s to %s%s%s\n", what, Shown(path).c_str(),
+                 why.empty() ? "" : ": it ", why.c_str());
     outputFailed = true;
 }
 
@@ -68,16 +69,19 @@ void AfterPass() {
 // The game as it stood at the end of the last pass, before teardown removes the stage.
 void WriteRunOutputs() {
     if (keepingRuns) verify::KeepLiveRunAtEnd(SaveDataFileInUse());
-    if (!options.dumpStatePath.empty() && !StateDumpWrite(options.dumpStatePath)) {
-        OutputFailed("state dump", options.dumpStatePath);
+    if (!options.dumpStatePath.empty()) {
+        const base::Result<void> written = StateDumpWrite(options.dumpStatePath);
+        if (!written) OutputFailed("state dump", options.dumpStatePath, written.error());
     }
-    if (!options.screenshotPath.empty() &&
-        !plat::SaveImagePng(frameLoop.surface, options.screenshotPath)) {
-        OutputFailed("screenshot", options.screenshotPath);
+    if (!options.screenshotPath.empty()) {
+        const base::Result<void> written =
+            plat::SaveImagePng(frameLoop.surface, options.screenshotPath);
+        if (!written) OutputFailed("screenshot", options.screenshotPath, written.error());
     }
-    if (!options.recordPath.empty() &&
-        !plat::WriteTextOutput(options.recordPath, plat::FormatReplay(plat::RecordedReplay()))) {
-        OutputFailed("replay", options.recordPath);
+    if (!options.recordPath.empty()) {
+        const base::Result<void> written =
+            plat::WriteTextOutput(options.recordPath, plat::FormatReplay(plat::RecordedReplay()));
+        if (!written) OutputFailed("replay", options.recordPath, written.error());
     }
 }
 
@@ -85,7 +89,9 @@ void WriteRunOutputs() {
 // the end of a run is reported here rather than after RunProgram.
 void FinishRun(int result) {
     const double seconds = runTime.Seconds();
-    if (!hashTrace.Close()) OutputFailed("hash trace", options.hashTracePath);
+    if (!hashTrace.Close()) {
+        OutputFailed("hash trace", options.hashTracePath, "could not be written to its end");
+    }
     if (options.timedemo && result != -1) {
         // Start-up and teardown are in the time too: they are part of playing the demo.
         const double frames = static_cast<double>(frameLoop.passesRun);
@@ -133,6 +139,17 @@ bool HaveServer(const SendSettings& settings) {
     return false;
 }
 
+// The game's files for a task that plays nothing but keeps its files beside the data: a folder
+// named with --data must serve all the same, or the task would quietly use another place.
+base::Result<GameFiles> FilesForTask() {
+    const GameFiles files = LocateGameFiles(options.dataFolder);
+    if (files.folderGiven && !files.assetsFound) {
+        std::fprintf(stderr, "%s\n", MissingAssetsMessage(files).c_str());
+        return base::Fail("no data");
+    }
+    return files;
+}
+
 // settings.txt beside data.dat; "" when the game has no place to save (it then writes nothing).
 std::string SendSettingsFile(const GameFiles& files) {
     return files.saveDataFile.empty() ? std::string() : SendSettingsPath(files.saveDataFile);
@@ -140,15 +157,18 @@ std::string SendSettingsFile(const GameFiles& files) {
 
 // --name / --server on their own: stored beside data.dat for later runs.
 int StoreSendSettings() {
-    const std::string path = SendSettingsFile(LocateGameFiles(options.dataFolder));
+    const base::Result<GameFiles> files = FilesForTask();
+    if (!files) return 1;
+    const std::string path = SendSettingsFile(*files);
     if (path.empty()) {
         std::fprintf(stderr, "zq: there is no folder to store the settings in\n");
         return ExitOutputFailed;
     }
     const base::Result<SendSettings> settings = SendSettingsInUse(path);
     if (!settings) return ExitBadInput;
-    if (!WriteSendSettings(path, *settings)) {
-        OutputFailed("settings", path);
+    if (const base::Result<void> written = WriteSendSettings(path, *settings); !written) {
+        std::fprintf(stderr, "zq: cannot store the settings: %s %s\n", Shown(path).c_str(),
+                     written.error().c_str());
         return ExitOutputFailed;
     }
     std::printf("zq: stored in %s\n", Shown(path).c_str());
@@ -157,8 +177,9 @@ int StoreSendSettings() {
 
 // --submit: the run sent to the score server, and its verdict.
 int SubmitRunFile() {
-    const base::Result<SendSettings> settings =
-        SendSettingsInUse(SendSettingsFile(LocateGameFiles(options.dataFolder)));
+    const base::Result<GameFiles> files = FilesForTask();
+    if (!files) return 1;
+    const base::Result<SendSettings> settings = SendSettingsInUse(SendSettingsFile(*files));
     if (!settings || !HaveServer(*settings)) return ExitBadInput;
     if (settings->name.empty()) {
         std::fprintf(stderr, "zq: --submit needs --name NAME (on its own it is stored)\n");
@@ -201,17 +222,19 @@ int main(int argc, char** argv) {
     if (options.storeSendSettings) return StoreSendSettings();
     if (!options.submitPath.empty()) return SubmitRunFile();
     if (options.listRuns) {
-        const GameFiles files = LocateGameFiles(options.dataFolder);
-        std::fputs(verify::KeptRunsListing(files.saveDataFile, options.dataFolder).c_str(), stdout);
+        const base::Result<GameFiles> files = FilesForTask();
+        if (!files) return 1;
+        std::fputs(verify::KeptRunsListing(files->saveDataFile, options.dataFolder).c_str(),
+                   stdout);
         return std::fflush(stdout) == 0 ? 0 : ExitOutputFailed;
     }
 
-    // A window with nothing to draw helps no one; a headless run without data may still run
-    // (tests and tools), drawing nothing, as a missing asset does.
+    // No usable data, no game: a run without it, in a window or not, would play something other
+    // than the game and report it as played.
     const GameFiles files = LocateGameFiles(options.dataFolder);
     if (!files.assetsFound) {
         std::fprintf(stderr, "%s\n", MissingAssetsMessage(files).c_str());
-        if (!options.headless) return 1;
+        return 1;
     }
     SetSettingsChoice(options.settings);
 
@@ -275,8 +298,8 @@ int main(int argc, char** argv) {
     }
     control.beforeTeardown = WriteRunOutputs;
     if (!options.hashTracePath.empty()) {
-        if (!hashTrace.Open(options.hashTracePath)) {
-            OutputFailed("hash trace", options.hashTracePath);
+        if (const base::Result<void> opened = hashTrace.Open(options.hashTracePath); !opened) {
+            OutputFailed("hash trace", options.hashTracePath, opened.error());
             return ExitOutputFailed;
         }
     }

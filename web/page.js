@@ -366,7 +366,8 @@
       },
       zqFileMissing: function(path, why) {
         page.missing.push(path);
-        // The game runs on without it, as on the desktop; the player learns why a part is blank.
+        // Without an archive there is no game: the program ends at once with its line, which the
+        // status then shows in place of this one.
         say('Not on the server: ' + path + ' (' + why + ')');
       },
       zqFileProgress: function(path, received, length) {

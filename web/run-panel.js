@@ -7,6 +7,9 @@
 
 var ZqRunPanel = (function() {
   var NameKey = 'zq-player-name';
+  // The run the panel offers, kept in the browser until it is sent, saved or dismissed, so a
+  // reload or an update never drops it: {text, daily}.
+  var OfferedRunKey = 'zq-offered-run';
   var MaxNameCharacters = 24;
   var PollMilliseconds = 500;
   var PollAttempts = 240;     // two minutes: the verdict of a long run waits for a free verifier
@@ -19,6 +22,7 @@ var ZqRunPanel = (function() {
   var saveLink = element('run-save');
   var verdictLine = element('run-verdict');
   var dailyButton = element('daily');
+  var dismissButton = element('run-dismiss');
   var offered = null;  // the replay the panel offers
 
   // What a test can read: whether a score server answered, the replay kept, the last verdict.
@@ -48,6 +52,29 @@ var ZqRunPanel = (function() {
 
   function storeName(name) {
     try { localStorage.setItem(NameKey, name); } catch (e) {}
+  }
+
+  function keepOffered() {
+    try {
+      localStorage.setItem(OfferedRunKey, JSON.stringify({text: state.replay, daily: state.daily}));
+      return true;
+    } catch (e) {
+      return false;
+    }
+  }
+
+  function storedOffer() {
+    try {
+      var offer = JSON.parse(localStorage.getItem(OfferedRunKey) || 'null');
+      return offer && typeof offer.text === 'string' ? offer : null;
+    } catch (e) {
+      return null;
+    }
+  }
+
+  // Sent, saved or dismissed: the browser no longer holds it for the player.
+  function forgetOffered() {
+    try { localStorage.removeItem(OfferedRunKey); } catch (e) {}
   }
 
   function tell(text) {
@@ -147,6 +174,7 @@ var ZqRunPanel = (function() {
       body: state.replay,
     }).then(function(answer) {
       state.sent = answer.id;
+      forgetOffered();
       tell('Sent; the server is playing it again\u2026');
       poll(answer.id, 0);
     }).catch(function(error) {
@@ -179,7 +207,23 @@ var ZqRunPanel = (function() {
     nameField.value = nameField.value || storedName();
     sendButton.disabled = false;
     panel.hidden = false;
-    tell(state.daily ? 'The daily challenge of ' + state.daily.date + '.' : '');
+    var kept = keepOffered();
+    tell((state.daily ? 'The daily challenge of ' + state.daily.date + '.' : '') +
+         (kept ? '' : ' The browser could not keep the run: send or save it now.'));
+  }
+
+  // A run offered before a reload or an update and neither sent, saved nor dismissed: offered
+  // again, as it was.
+  function offerStored() {
+    var offer = storedOffer();
+    // Watching someone's run, the page offers none of the player's own.
+    if (!offer || new URLSearchParams(location.search).has('watch')) return;
+    var daily = state.daily;
+    state.daily = offer.daily || null;
+    runRecorded(offer.text);
+    runEnded();
+    state.daily = daily;
+    tell('A run from before the page was reloaded: send it, save it or dismiss it.');
   }
 
   // A live game kept as it ended (game over, the ending, F2, or Escape in the middle of one): the
@@ -205,6 +249,13 @@ var ZqRunPanel = (function() {
     nameField.addEventListener('keydown', function(event) {
       if (event.key === 'Enter') send();
     });
+    saveLink.addEventListener('click', forgetOffered);
+    dismissButton.addEventListener('click', function() {
+      forgetOffered();
+      panel.hidden = true;
+      if (window.zqPage.relayout) window.zqPage.relayout();
+    });
+    offerStored();
     dailyButton.addEventListener('click', function() {
       location.href = location.pathname + '?daily';
     });

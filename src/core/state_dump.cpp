@@ -61,6 +61,6 @@ std::string StateDumpText() {
     return StateDumpBuild().dump(2, ' ', false, nlohmann::json::error_handler_t::replace) + "\n";
 }
 
-bool StateDumpWrite(const std::string& path) {
+base::Result<void> StateDumpWrite(const std::string& path) {
     return plat::WriteTextOutput(path, StateDumpText());
 }

@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
+#include "base/result.h"
+
 // The sound handles by SoundId, so sounds are reported by their id.
 void StateDumpSetSoundTable(const int* handles, int count);
 // A writer that adds fields to the dump.
@@ -13,5 +15,6 @@ void StateDumpAddWriter(void (*writer)(nlohmann::json& dump));
 nlohmann::json StateDumpBuild();
 // The dump as the file holds it: valid UTF-8 JSON whatever the game's data held.
 std::string StateDumpText();
-// False when the file cannot be written.
-bool StateDumpWrite(const std::string& path);
+// The dump written to a file (or "-" for standard output) as platform.h's WriteTextOutput does;
+// the reason when it cannot be.
+base::Result<void> StateDumpWrite(const std::string& path);

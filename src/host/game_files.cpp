@@ -24,16 +24,21 @@ const std::vector<std::string>& AssetFolderNames() {
 
 namespace {
 
-// The working folder as it was delivered: each archive that is there but cannot be read is named
-// with its reason, and whatever is missing or damaged is treated as a missing asset.
+// The working folder as it was delivered: the data is there and usable, or there is no game. The
+// sounds are not waited for (the page fetches each one as the game loads it, so se_t is never in
+// its folder); a sound that does not come is a silent one, as on the desktop.
 GameFiles TakeDeliveredData() {
     GameFiles files;
     files.assetFolder = plat::AssetFolderCandidates("").front();
     files.looked = {files.assetFolder};
-    files.assetsFound = true;
-    const base::Result<void> usable = plat::AssetFolderUsable(
-        files.assetFolder, AssetFolderNames(), ArchiveKeyString, plat::MissingAssets::Allowed);
-    if (!usable) std::fprintf(stderr, "zq: %s\n", usable.error().c_str());
+    std::vector<std::string> delivered;
+    for (const std::string& name : AssetFolderNames()) {
+        if (name != "se_t") delivered.push_back(name);
+    }
+    const base::Result<void> usable =
+        plat::AssetFolderUsable(files.assetFolder, delivered, ArchiveKeyString);
+    files.assetsFound = usable.ok();
+    if (!usable) files.passedOver.push_back(usable.error());
     dataFolder = files.assetFolder;
     plat::SetAssetRoot(files.assetFolder);
     files.saveDataFile = files.assetFolder + "/data.dat";
@@ -46,6 +51,7 @@ GameFiles TakeDeliveredData() {
 GameFiles LocateGameFiles(const std::string& givenFolder) {
     GameFiles files;
     if (plat::DataIsDeliveredToWorkingFolder()) return TakeDeliveredData();
+    files.folderGiven = !givenFolder.empty();
     files.looked = plat::AssetFolderCandidates(givenFolder);
     for (const std::string& folder : files.looked) {
         const base::Result<void> usable =
@@ -88,6 +94,11 @@ GameFiles LocateGameFiles(const std::string& givenFolder) {
 }
 
 std::string MissingAssetsMessage(const GameFiles& files) {
+    if (files.folderGiven && !files.looked.empty()) {
+        return "zq: the data folder " + files.looked.front() +
+               " given with --data cannot be used: " +
+               (files.passedOver.empty() ? std::string("not usable") : files.passedOver.front());
+    }
     std::string message = "zq: cannot find the game's data (looked in ";
     for (size_t i = 0; i < files.looked.size(); ++i) {
         if (i > 0) message += ", ";

@@ -11,6 +11,7 @@ constexpr const char* ArchiveKeyString = ZQ_ARCHIVE_KEY;
 
 struct GameFiles {
     bool assetsFound = false;
+    bool folderGiven = false;             // the player named the only folder to use (--data)
     std::string assetFolder;              // where the assets are read (when found)
     std::vector<std::string> looked;      // every folder tried, in order
     std::vector<std::string> passedOver;  // why each folder before the chosen one was not used
@@ -24,11 +25,13 @@ const std::vector<std::string>& AssetFolderNames();
 // Finds the assets, points the platform at them and chooses data.dat's place: beside the assets
 // when that folder is writable and not an installation's, else in the player's own folder. With
 // no such folder the game plays without saving and says so in one line: it never writes into an
-// installation, nor into the working directory. Without assets anywhere, the working directory
-// stands in for reading them (nothing will draw).
+// installation, nor into the working directory. A folder given (--data) is the only one tried.
+// Without usable assets (assetsFound false) there is no game: the caller says
+// MissingAssetsMessage and stops; the working directory stands in for reading meanwhile.
 GameFiles LocateGameFiles(const std::string& givenFolder);
 
-// "zq: cannot find the game's data (looked in A (se_t is an empty folder), B (no grp_t), C)".
+// "zq: cannot find the game's data (looked in A (se_t is an empty folder), B (no grp_t), C)"; for
+// a folder given with --data, "zq: the data folder A given with --data cannot be used: REASON".
 std::string MissingAssetsMessage(const GameFiles& files);
 
 // The data.dat in use, as LocateGameFiles chose it (or "data.dat" in the working directory).

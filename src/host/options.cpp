@@ -53,7 +53,7 @@ const char* OptionsUsage() {
            "  --hash-trace FILE   after every pass, a line: pass, state digest, scene, stage\n"
            "  --timedemo FILE     play a replay headless as fast as possible; print frames,\n"
            "                      seconds and frames per second\n"
-           "  --data DIR          look for the game's data in DIR first\n"
+           "  --data DIR          take the game's data from DIR and nowhere else\n"
            "  --verify FILE       judge the game a replay names as the score board does and\n"
            "                      print the verdict as one JSON line (only --data goes with it)\n"
            "  --no-keep-runs      do not keep this session's games in runs/ beside data.dat\n"

@@ -7,6 +7,9 @@
 SaveData saveData;
 const char* SaveDataPath = "data.dat";
 
+const outside::SaveKind SaveDataKind = {"a save", SaveDataFileSize,
+                                        [](const std::string&) { return true; }};
+
 namespace {
 
 // Set when a settings file was there but could not be read: writing then would replace the
@@ -50,13 +53,13 @@ void SaveDataPlayWithoutSaving() {
 void SaveDataRead() {
     if (withoutSaving) return;
     const base::Result<std::optional<std::string>> read =
-        plat::ReadPlainFile(SaveDataPath, SaveDataFileSize);
+        plat::ReadPlainFile(SaveDataPath, SaveDataKind);
     keepUnreadableFile = !read.ok();
     if (keepUnreadableFile) {
         std::fprintf(stderr,
-                     "zq: %s cannot be read; playing with the default settings, and it "
-                     "will not be written\n",
-                     SaveDataPath);
+                     "zq: %s %s; playing with the default settings, and it will not be "
+                     "written\n",
+                     SaveDataPath, read.error().c_str());
     }
     if (read.ok() && read->has_value()) {
         const std::string& bytes = **read;
@@ -68,7 +71,7 @@ void SaveDataWrite() {
     if (keepUnreadableFile || withoutSaving) return;
     uint8_t bytes[SaveDataFileSize];
     SaveDataEncode(saveData, bytes);
-    plat::WritePlainFileAtomic(SaveDataPath, bytes, sizeof bytes);
+    (void)plat::WritePlainFileAtomic(SaveDataPath, SaveDataKind, bytes, sizeof bytes);
 }
 
 void SaveDataKeepInMemory() {

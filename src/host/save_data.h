@@ -6,6 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "outside/save_file.h"
+
 // The values of the display fields that mean something. The file may hold any number: a value
 // not named here reads as the last name of its list (fullScreen, screenSize) or as "off" (showFps),
 // and is written back as it was.
@@ -44,13 +46,18 @@ constexpr size_t SaveDataFileSize = 20;
 
 extern SaveData saveData;  // the settings and progress of this run
 
+// What a data.dat is, for a link at its place (outside/save_file.h): any file of at most its 20
+// bytes, since the reader takes a shorter one too; a longer file is something else.
+extern const outside::SaveKind SaveDataKind;
+
 // Fills fields in file order from the bytes there are; a field the bytes do not wholly supply
 // keeps its value (0 at program start).
 void SaveDataDecode(const uint8_t* bytes, size_t size, SaveData* data);
 void SaveDataEncode(const SaveData& data, uint8_t out[SaveDataFileSize]);
 
 // A missing or short file is not an error: what it does not supply stays 0. A file that is there
-// but cannot be read leaves everything 0 too, says so in one line, and is never written over.
+// but cannot be read, or a link to anything but a save of the player's own, leaves everything 0
+// too, says why in one line, and is never written over.
 void SaveDataRead();
 // Writes the 20 bytes through a temporary file renamed over the old one, so an interrupted save
 // never leaves a damaged file. A failed save is silent and the old file stays; nothing is written

@@ -11,17 +11,49 @@ std::string SendSettingsPath(const std::string& saveDataFile) {
            "settings.txt";
 }
 
+namespace {
+
+// One line of the file, as the reader takes it: a setting is its key, a space and its value.
+enum class SettingsLine { Blank, Comment, Server, Name, Other };
+
+SettingsLine ReadSettingsLine(std::string* line) {
+    if (!line->empty() && line->back() == '\r') line->pop_back();
+    if (line->empty()) return SettingsLine::Blank;
+    if ((*line)[0] == '#') return SettingsLine::Comment;
+    const size_t space = line->find(' ');
+    if (space == std::string::npos) return SettingsLine::Other;
+    const std::string key = line->substr(0, space);
+    if (key == "server") return SettingsLine::Server;
+    if (key == "name") return SettingsLine::Name;
+    return SettingsLine::Other;
+}
+
+// A settings file is lines the reader knows, nothing else: what the game writes, or a player's
+// edit of it.
+bool LooksLikeSendSettings(const std::string& text) {
+    std::istringstream lines(text);
+    std::string line;
+    while (std::getline(lines, line)) {
+        if (ReadSettingsLine(&line) == SettingsLine::Other) return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+const outside::SaveKind SendSettingsKind = {"a settings file",
+                                            static_cast<uint64_t>(plat::MaxSendSettingsFileBytes),
+                                            LooksLikeSendSettings};
+
 SendSettings ParseSendSettings(const std::string& text) {
     SendSettings settings;
     std::istringstream lines(text);
     std::string line;
     while (std::getline(lines, line)) {
-        if (!line.empty() && line.back() == '\r') line.pop_back();
-        const size_t space = line.find(' ');
-        if (space == std::string::npos) continue;
-        const std::string key = line.substr(0, space);
-        if (key == "server") settings.server = line.substr(space + 1);
-        if (key == "name") settings.name = line.substr(space + 1);
+        const SettingsLine kind = ReadSettingsLine(&line);
+        const std::string value = line.substr(line.find(' ') + 1);
+        if (kind == SettingsLine::Server) settings.server = value;
+        if (kind == SettingsLine::Name) settings.name = value;
     }
     return settings;
 }
@@ -35,13 +67,14 @@ std::string FormatSendSettings(const SendSettings& settings) {
 
 base::Result<SendSettings> ReadSendSettings(const std::string& path) {
     const base::Result<std::optional<std::string>> read =
-        plat::ReadPlainFile(path, plat::MaxSendSettingsFileBytes);
+        plat::ReadPlainFile(path, SendSettingsKind);
     if (!read) return read.failure();
     if (!read->has_value()) return SendSettings{};
     return ParseSendSettings(**read);
 }
 
-bool WriteSendSettings(const std::string& path, const SendSettings& settings) {
+base::Result<void> WriteSendSettings(const std::string& path, const SendSettings& settings) {
     const std::string text = FormatSendSettings(settings);
-    return plat::WritePlainFileAtomic(path.c_str(), text.data(), static_cast<int64_t>(text.size()));
+    return plat::WritePlainFileAtomic(path, SendSettingsKind, text.data(),
+                                      static_cast<int64_t>(text.size()));
 }

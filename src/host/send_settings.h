@@ -5,11 +5,16 @@
 #include <string>
 
 #include "base/result.h"
+#include "outside/save_file.h"
 
 struct SendSettings {
     std::string server;  // "" when none is stored
     std::string name;
 };
+
+// What a settings.txt is, for a link at its place (outside/save_file.h): lines the reader knows
+// (a setting, a comment or a blank line) and nothing else.
+extern const outside::SaveKind SendSettingsKind;
 
 // settings.txt in the folder of the given data.dat.
 std::string SendSettingsPath(const std::string& saveDataFile);
@@ -18,5 +23,5 @@ std::string SendSettingsPath(const std::string& saveDataFile);
 base::Result<SendSettings> ReadSendSettings(const std::string& path);
 std::string FormatSendSettings(const SendSettings& settings);
 SendSettings ParseSendSettings(const std::string& text);
-// Written all-or-nothing, as data.dat is.
-bool WriteSendSettings(const std::string& path, const SendSettings& settings);
+// Written all-or-nothing, as data.dat is; the reason when it cannot be.
+base::Result<void> WriteSendSettings(const std::string& path, const SendSettings& settings);

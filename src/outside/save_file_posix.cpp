@@ -10,6 +10,7 @@
 #include <memory>
 
 #include "outside/file_replace.h"
+#include "outside/outside_file.h"
 #include "outside/save_file.h"
 
 namespace outside {
@@ -28,16 +29,22 @@ bool ClearStaleTemporary(const std::string& temporary) {
 
 }  // namespace
 
-base::Result<std::string> SaveTarget(const std::string& path) {
+base::Result<std::string> SaveTarget(const std::string& path, const SaveKind& kind) {
     struct stat link;
     if (lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return path;
-    struct stat target;
-    if (stat(path.c_str(), &target) != 0 || !S_ISREG(target.st_mode) ||
-        target.st_uid != geteuid()) {
-        return base::Fail("is a link, but not to a file of your own");
-    }
     std::unique_ptr<char, decltype(&std::free)> real(realpath(path.c_str(), nullptr), std::free);
-    if (!real) return base::Fail("is a link that cannot be followed");
+    if (!real) return base::Fail("is a link to nothing");
+    // Opened the one way every outside file is: a folder, a device, a pipe or a file longer than
+    // the kind's longest is refused before anything is read from it.
+    base::Result<std::string> bytes = ReadWhole(real.get(), kind.maxBytes);
+    if (!bytes) return base::Fail("is a link to something that " + bytes.error());
+    struct stat target;
+    if (stat(real.get(), &target) != 0 || target.st_uid != geteuid()) {
+        return base::Fail("is a link to a file that is not your own");
+    }
+    if (!kind.looksLike(*bytes)) {
+        return base::Fail(std::string("is a link to a file that is not ") + kind.noun);
+    }
     return std::string(real.get());
 }
 

@@ -24,7 +24,7 @@ bool ClearStaleTemporary(const std::string& temporary) {
 
 }  // namespace
 
-base::Result<std::string> SaveTarget(const std::string& path) {
+base::Result<std::string> SaveTarget(const std::string& path, const SaveKind&) {
     return path;
 }
 

@@ -13,6 +13,7 @@
 
 #include "archive/archive_reader.h"
 #include "base/size_limits.h"
+#include "outside/output_file.h"
 #include "outside/outside_file.h"
 #include "outside/save_file.h"
 #include "platform/platform.h"
@@ -151,17 +152,17 @@ int CloseFile(int handle) {
     return 0;
 }
 
-base::Result<std::optional<std::string>> ReadPlainFile(const std::string& path, int64_t maxBytes) {
-    // The file a link stands for counts only when it is the player's own (see SaveTarget).
-    base::Result<std::string> target = outside::SaveTarget(path);
+base::Result<std::optional<std::string>> ReadPlainFile(const std::string& path,
+                                                       const outside::SaveKind& kind) {
+    // The file a link stands for counts only when it is a save of the kind, the player's own.
+    base::Result<std::string> target = outside::SaveTarget(path, kind);
     if (!target) return target.failure();
     // Only the start is read, so the file's own size does not matter.
     base::Result<std::optional<outside::OpenFile>> file =
         outside::OpenIfPresent(*target, ~uint64_t{0});
     if (!file) return file.failure();
     if (!file->has_value()) return std::optional<std::string>();
-    const auto wanted = static_cast<uint64_t>(std::max<int64_t>(maxBytes, 0));
-    std::string bytes(std::min(wanted, (*file)->size()), '\0');
+    std::string bytes(std::min(kind.maxBytes, (*file)->size()), '\0');
     bytes.resize((*file)->ReadAt(bytes.data(), bytes.size(), 0));
     return std::optional<std::string>(std::move(bytes));
 }
@@ -170,22 +171,23 @@ base::Result<std::string> ReadWholePlainFile(const std::string& path, int64_t ma
     return outside::ReadWhole(path, static_cast<uint64_t>(std::max<int64_t>(maxBytes, 0)));
 }
 
-bool WritePlainFileAtomic(const char* path, const void* data, int64_t size) {
-    base::Result<std::string> target = outside::SaveTarget(path);
-    return target && size >= 0 &&
-           outside::ReplaceAtomically(*target, data, static_cast<uint64_t>(size)).ok();
+base::Result<void> WritePlainFileAtomic(const std::string& path, const outside::SaveKind& kind,
+                                        const void* data, int64_t size) {
+    base::Result<std::string> target = outside::SaveTarget(path, kind);
+    if (!target) return target.failure();
+    if (size < 0) return base::Fail("cannot be written");
+    return outside::ReplaceAtomically(*target, data, static_cast<uint64_t>(size));
 }
 
-bool WriteTextOutput(const std::string& path, const std::string& text) {
+base::Result<void> WriteTextOutput(const std::string& path, const std::string& text) {
     if (path == "-") {
-        return std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
-               std::fflush(stdout) == 0;
+        if (std::fwrite(text.data(), 1, text.size(), stdout) == text.size() &&
+            std::fflush(stdout) == 0) {
+            return base::Ok();
+        }
+        return base::Fail("cannot be written");
     }
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (f == nullptr) return false;
-    bool ok = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-    ok = std::fclose(f) == 0 && ok;
-    return ok;
+    return outside::WriteOutputFile(path, text.data(), text.size());
 }
 
 namespace detail {

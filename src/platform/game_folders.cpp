@@ -66,7 +66,7 @@ std::vector<std::string> AssetFolderCandidates(const std::string& given) {
         }
         found.push_back(folder);
     };
-    if (!given.empty()) add(Tidy(given));
+    if (!given.empty()) return {Tidy(given)};
     // A working directory that has been removed still stands for itself, as ".".
     std::error_code error;
     const fs::path working = fs::current_path(error);
@@ -114,6 +114,10 @@ std::optional<std::string> AssetKindProblem(const std::string& folder, const std
 base::Result<void> AssetFolderUsable(const std::string& folder,
                                      const std::vector<std::string>& assetFolders,
                                      const std::string& archiveKey, MissingAssets missing) {
+    std::error_code error;
+    const fs::file_status status = fs::status(folder, error);
+    if (status.type() == fs::file_type::not_found) return base::Fail("does not exist");
+    if (!error && status.type() != fs::file_type::directory) return base::Fail("is not a folder");
     std::string problems;
     size_t missingKinds = 0;
     for (const std::string& name : assetFolders) {

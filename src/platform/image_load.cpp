@@ -6,6 +6,7 @@
 
 #include "base/size_limits.h"
 #include "compositor/compositor.h"
+#include "outside/output_file.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/png_codec.h"
@@ -87,9 +88,13 @@ int LoadImageCells(const char* path, int count, int across, int down, int cellWi
     return 0;
 }
 
-bool SaveImagePng(int image, const std::string& path) {
+base::Result<void> SaveImagePng(int image, const std::string& path) {
     const detail::Image* found = detail::ImageGet(image);
-    return found && detail::WritePngFile(path, found->pixels.data(), found->width, found->height);
+    if (!found) return base::Fail("has no picture to write");
+    base::Result<std::string> png =
+        detail::EncodePng(found->pixels.data(), found->width, found->height);
+    if (!png) return png.failure();
+    return outside::WriteOutputFile(path, png->data(), png->size());
 }
 
 }  // namespace plat

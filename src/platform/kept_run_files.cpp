@@ -6,6 +6,8 @@
 #include <tuple>
 #include <utility>
 
+#include "base/replay.h"
+#include "base/size_limits.h"
 #include "outside/local_time.h"
 #include "outside/run_folder.h"
 #include "platform/platform.h"
@@ -72,6 +74,10 @@ void DropOldestRuns(const std::string& runsFolder) {
 
 }  // namespace
 
+const outside::SaveKind KeptRunKind = {
+    "a replay", static_cast<uint64_t>(MaxReplayFileBytes),
+    [](const std::string& text) { return ParseReplay(text).ok(); }};
+
 std::string KeptRunsFolder(const std::string& saveDataFile) {
     const size_t slash = saveDataFile.rfind('/');
     return (slash == std::string::npos ? std::string() : saveDataFile.substr(0, slash + 1)) +
@@ -86,7 +92,7 @@ bool KeepRun(const std::string& runsFolder, const std::string& replayText, std::
         *path = base + "-" + std::to_string(n) + std::string(RunExtension);
     }
     if (!outside::MakeFolder(runsFolder)) return false;
-    if (!WritePlainFileAtomic(path->c_str(), replayText.data(),
+    if (!WritePlainFileAtomic(*path, KeptRunKind, replayText.data(),
                               static_cast<int64_t>(replayText.size()))) {
         return false;
     }

@@ -5,10 +5,16 @@
 #include <string>
 #include <vector>
 
+#include "outside/save_file.h"
+
 namespace plat {
 
 // How many runs the folder keeps; a new run beyond that removes the oldest.
 constexpr int KeptRunsLimit = 200;
+
+// What a kept run is, for a link at its place (outside/save_file.h): a replay the replay reader
+// takes.
+extern const outside::SaveKind KeptRunKind;
 
 // "<folder>runs/" for the folder that holds data.dat ("" reads as the working directory).
 std::string KeptRunsFolder(const std::string& saveDataFile);

@@ -2,16 +2,25 @@
 
 #include <cstdarg>
 
+#include "outside/output_file.h"
+#include "outside/outside_file.h"
+
 namespace plat {
 
 LineFile::~LineFile() {
     Close();
 }
 
-bool LineFile::Open(const std::string& path) {
+base::Result<void> LineFile::Open(const std::string& path) {
     Close();
-    file_ = std::fopen(path.c_str(), "wb");
-    return file_ != nullptr;
+    base::Result<int> descriptor = outside::OpenOutputStream(path);
+    if (!descriptor) return descriptor.failure();
+    file_ = fdopen(*descriptor, "wb");
+    if (file_ == nullptr) {
+        outside::CloseDescriptor(*descriptor);
+        return base::Fail("cannot be written");
+    }
+    return base::Ok();
 }
 
 void LineFile::Print(const char* format, ...) {

@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <string>
 
+#include "base/result.h"
+
 namespace plat {
 
 class LineFile {
@@ -14,8 +16,9 @@ class LineFile {
     LineFile& operator=(const LineFile&) = delete;
     ~LineFile();
 
-    // Makes (or empties) the file; false when it cannot be made.
-    bool Open(const std::string& path);
+    // Makes (or empties) the file, through the output writer's rule (outside/output_file.h): only
+    // a new file or a regular file of the player's own. The reason when it cannot be made.
+    base::Result<void> Open(const std::string& path);
     bool IsOpen() const { return file_ != nullptr; }
     // printf-style; ignored when the file is not open.
     [[gnu::format(printf, 2, 3)]] void Print(const char* format, ...);

@@ -26,6 +26,10 @@
 #include "base/result.h"
 #include "compositor/drawing.h"
 
+namespace outside {
+struct SaveKind;  // outside/save_file.h: what a file of one kind of save looks like
+}
+
 namespace plat {
 
 // ---- Back end and run configuration (set before InitPlatform) ----
@@ -84,8 +88,9 @@ int LoadImage(const char* path, int flags);
 // (every handle then -1).
 int LoadImageCells(const char* path, int count, int across, int down, int cellWidth, int cellHeight,
                    int* handles, int flags);
-// Writes an image as a PNG file; false on failure.
-bool SaveImagePng(int image, const std::string& path);
+// Writes an image as a PNG file through the output writer (outside/output_file.h): only over
+// nothing or a regular file of the player's own, and in one step. The reason on failure.
+base::Result<void> SaveImagePng(int image, const std::string& path);
 
 // ---- Sound ----
 
@@ -156,18 +161,22 @@ std::string LastAssetProblem();
 
 // ---- Plain files in the working directory (settings, replays, dumps) ----
 
-// Up to maxBytes from the start of a file; nothing when there is no such file; a failure with the
-// reason when it is there but cannot be read (rights, a folder, a pipe, an error, or a link to a
-// file that is not the player's own).
-base::Result<std::optional<std::string>> ReadPlainFile(const std::string& path, int64_t maxBytes);
+// Up to the kind's longest from the start of a save's file; nothing when there is no such file;
+// a failure with the reason when it is there but cannot be read (rights, a folder, a pipe, an
+// error, or a link to anything but a file of the kind that is the player's own: SaveTarget).
+base::Result<std::optional<std::string>> ReadPlainFile(const std::string& path,
+                                                       const outside::SaveKind& kind);
 // A whole file; a failure with the reason when it cannot be read or holds more than maxBytes.
 base::Result<std::string> ReadWholePlainFile(const std::string& path, int64_t maxBytes);
-// Replaces the file atomically (outside/save_file.h): a crash never leaves a short file, the new
-// file keeps the old one's permission bits, and a link is followed only to a regular file of the
-// player's own, whose folder then takes the new file. False on any failure; the old file stays.
-bool WritePlainFileAtomic(const char* path, const void* data, int64_t size);
-// Writes text to a file, or to standard output for "-". False on failure.
-bool WriteTextOutput(const std::string& path, const std::string& text);
+// Replaces a save's file atomically (outside/save_file.h): a crash never leaves a short file, the
+// new file keeps the old one's permission bits, and a link is followed only to a regular file of
+// the player's own that is already a file of the kind, whose folder then takes the new file. The
+// reason on any failure; the old file stays.
+base::Result<void> WritePlainFileAtomic(const std::string& path, const outside::SaveKind& kind,
+                                        const void* data, int64_t size);
+// Writes text to a file as SaveImagePng writes a picture, or to standard output for "-". The
+// reason on failure.
+base::Result<void> WriteTextOutput(const std::string& path, const std::string& text);
 
 }  // namespace plat
 
@@ -175,13 +184,15 @@ bool WriteTextOutput(const std::string& path, const std::string& text);
 
 namespace plat {
 
-// The folders that may hold the game's assets, in the order they are tried: `given` (when not
-// empty), the working directory, the folder of the running program, and the installed data
-// folder. Absolute paths without a trailing '/', each folder once.
+// The folders that may hold the game's assets, in the order they are tried: `given` alone when
+// not empty (a folder the player names is the one meant, never passed over for another), else the
+// working directory, the folder of the running program, and the installed data folder. Absolute
+// paths without a trailing '/', each folder once.
 std::vector<std::string> AssetFolderCandidates(const std::string& given);
 // Whether the folder holds usable data: every one of the named asset folders, or its archive,
 // each folder holding something and each archive's header readable under the key. The failure
-// says what is wrong with each ("se_t is an empty folder, map_t.dat: not an archive, ...").
+// says what is wrong with each ("se_t is an empty folder, map_t.dat: not an archive, ..."), or
+// that the folder itself "does not exist" or "is not a folder".
 // With MissingAssets::Allowed only what is there is checked.
 enum class MissingAssets { Refused, Allowed };
 base::Result<void> AssetFolderUsable(const std::string& folder,

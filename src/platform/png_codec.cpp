@@ -64,8 +64,8 @@ base::Result<Image> DecodePng(const uint8_t* data, size_t size, int64_t maxPixel
     return image;
 }
 
-bool WritePngFile(const std::string& path, const uint32_t* pixels, int width, int height) {
-    if (!pixels || width <= 0 || height <= 0) return false;
+base::Result<std::string> EncodePng(const uint32_t* pixels, int width, int height) {
+    if (!pixels || width <= 0 || height <= 0) return base::Fail("has no picture to write");
     png_image png{};
     png.version = PNG_IMAGE_VERSION;
     png.width = static_cast<png_uint_32>(width);
@@ -83,7 +83,18 @@ bool WritePngFile(const std::string& path, const uint32_t* pixels, int width, in
         }
         rows = bytes.data();
     }
-    return png_image_write_to_file(&png, path.c_str(), 0, rows, 0, nullptr) != 0;
+    // Encoded in memory, never by libpng's own file writer: that one removes its target when a
+    // write fails, whatever the target was. The file is written by outside/output_file.h.
+    png_alloc_size_t size = 0;
+    if (!png_image_write_get_memory_size(png, size, 0, rows, 0, nullptr)) {
+        return base::Fail(std::string("cannot be encoded (") + png.message + ")");
+    }
+    std::string encoded(size, '\0');
+    if (!png_image_write_to_memory(&png, encoded.data(), &size, 0, rows, 0, nullptr)) {
+        return base::Fail(std::string("cannot be encoded (") + png.message + ")");
+    }
+    encoded.resize(size);
+    return encoded;
 }
 
 }  // namespace plat::detail

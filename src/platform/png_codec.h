@@ -14,7 +14,7 @@ namespace plat::detail {
 // Decodes any PNG into 32-bit pixels. A failure, saying why, for broken data or a picture wider or
 // higher than MaxLoadedImageSide or of more than maxPixels pixels.
 base::Result<Image> DecodePng(const uint8_t* data, size_t size, int64_t maxPixels = MaxImagePixels);
-// Writes pixels as a PNG file. False on failure.
-bool WritePngFile(const std::string& path, const uint32_t* pixels, int width, int height);
+// Pixels as the bytes of a PNG file, or why they cannot be.
+base::Result<std::string> EncodePng(const uint32_t* pixels, int width, int height);
 
 }  // namespace plat::detail

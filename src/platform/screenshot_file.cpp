@@ -54,8 +54,9 @@ void SaveScreenshotOfPicture() {
         return;
     }
     const std::string path = FreeScreenshotName(folder);
-    if (!SaveImagePng(picture, path)) {
-        std::fprintf(stderr, "zq: cannot write the screenshot to %s\n", path.c_str());
+    if (const base::Result<void> written = SaveImagePng(picture, path); !written) {
+        std::fprintf(stderr, "zq: cannot write the screenshot to %s: it %s\n", path.c_str(),
+                     written.error().c_str());
         return;
     }
     std::fprintf(stderr, "zq: screenshot saved to %s\n", path.c_str());

@@ -130,7 +130,8 @@ TEST_F(SaveDataTest, AnUnreadableFileIsNeverWrittenOver) {
     std::ifstream err("stderr.txt");
     const std::string said((std::istreambuf_iterator<char>(err)), {});
     EXPECT_EQ(said,
-              "zq: data.dat cannot be read; playing with the default settings, and it will "
+              "zq: data.dat cannot be read (Permission denied); playing with the default "
+              "settings, and it will "
               "not be written\n");
 }
 

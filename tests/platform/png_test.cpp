@@ -27,6 +27,15 @@ std::vector<uint8_t> ReadBytes(const fs::path& path) {
     return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
 }
 
+// Pixels encoded by the game's own encoder, written as a test fixture.
+bool WritePng(const fs::path& path, const uint32_t* pixels, int width, int height) {
+    const base::Result<std::string> png = plat::detail::EncodePng(pixels, width, height);
+    if (!png) return false;
+    std::ofstream out(path, std::ios::binary);
+    out << *png;
+    return static_cast<bool>(out.flush());
+}
+
 void WriteBytes(const fs::path& path, const std::vector<uint8_t>& bytes) {
     std::ofstream out(path, std::ios::binary);
     out.write(reinterpret_cast<const char*>(bytes.data()),
@@ -243,7 +252,7 @@ TEST_F(PngFilesTest, CellsAreCutAcrossThenDown) {
     for (int y = 0; y < 9; ++y) {
         for (int x = 0; x < 10; ++x) sheet.push_back(0xFF000000u | y << 8 | x);
     }
-    ASSERT_TRUE(plat::detail::WritePngFile("grp_t/sheet.png", sheet.data(), 10, 9));
+    ASSERT_TRUE(WritePng("grp_t/sheet.png", sheet.data(), 10, 9));
 
     int handles[9];
     std::fill(std::begin(handles), std::end(handles), 123);
@@ -302,7 +311,7 @@ TEST_F(PngFilesTest, FailedCuttingLeavesEveryHandleEmpty) {
 TEST_F(PngFilesTest, SavedImagesReadBackExactly) {
     const std::vector<uint32_t> pixels = {0xFF102030, 0x80405060, 0x00000000,
                                           0xFFFFFFFF, 0x01020304, 0xFE008080};
-    ASSERT_TRUE(plat::detail::WritePngFile("alpha.png", pixels.data(), 3, 2));
+    ASSERT_TRUE(WritePng("alpha.png", pixels.data(), 3, 2));
     const std::vector<uint8_t> bytes = ReadBytes("alpha.png");
     base::Result<Image> image = plat::detail::DecodePng(bytes.data(), bytes.size());
     ASSERT_TRUE(image) << image.error();
@@ -322,8 +331,8 @@ TEST_F(PngFilesTest, SavedImagesReadBackExactly) {
 
     EXPECT_FALSE(plat::SaveImagePng(surface + 1, "other.png"));
     EXPECT_FALSE(plat::SaveImagePng(surface, "no/such/folder/x.png"));
-    EXPECT_FALSE(plat::detail::WritePngFile("x.png", nullptr, 1, 1));
-    EXPECT_FALSE(plat::detail::WritePngFile("x.png", pixels.data(), 0, 1));
+    EXPECT_FALSE(plat::detail::EncodePng(nullptr, 1, 1));
+    EXPECT_FALSE(plat::detail::EncodePng(pixels.data(), 0, 1));
     EXPECT_FALSE(fs::exists("other.png"));
 }
 

@@ -51,11 +51,52 @@ TEST(GameFiles, WithoutDataAnywhereTheGameNamesWhereItLookedAndEndsWithOne) {
     EXPECT_NE(run.err.find(Canonical(empty.path() + "/bin")), std::string::npos) << run.err;
     EXPECT_NE(run.err.find("/share/zq"), std::string::npos) << run.err;
 
-    // Headless, it keeps running and draws nothing.
+    // Headless too: a run without the data would play something other than the game.
     const GameRun headless =
         empty.Run("--headless --frames 30 --dump-state -", Environment(empty), program);
-    ASSERT_EQ(headless.exitCode, 0) << headless.err;
-    EXPECT_EQ(Dump(headless)["frames"], 30);
+    EXPECT_EQ(headless.exitCode, 1) << headless.err;
+    EXPECT_EQ(headless.out, "");
+    EXPECT_EQ(headless.err, run.err);
+}
+
+// A folder named with --data is the one meant: when it cannot serve, the game says why and
+// stops, though good data lies in the working folder it would otherwise have played from.
+TEST(GameFiles, AGivenDataFolderThatCannotServeIsAnErrorNeverPassedOver) {
+    GameFolder data;
+    data.WriteFile("a-file", "not a folder");
+    GameFolder damaged;
+    damaged.RemoveAssets();
+    for (const char* name : {"grp_t", "se_t", "map_t", "adt_t"}) {
+        const std::string archive = std::string(name) + ".dat";
+        fs::create_symlink(fs::path(ZQ_GAME_DIR) / archive, fs::path(damaged.path()) / archive);
+    }
+    fs::remove(fs::path(damaged.path()) / "grp_t.dat");
+    damaged.WriteFile("grp_t.dat", "");
+    const struct {
+        const char* what;
+        std::string folder;
+        const char* says;
+    } cases[] = {
+        {"missing", data.path() + "/no-such-folder", "does not exist"},
+        {"not a folder", data.path() + "/a-file", "is not a folder"},
+        {"a damaged archive", damaged.path(), "grp_t.dat: not an archive"},
+        {"an empty folder", data.path() + "/xdg-empty", "none of the data"},
+    };
+    fs::create_directory(data.path() + "/xdg-empty");
+    for (const auto& c : cases) {
+        for (const char* task : {"--headless --frames 5 --dump-state -", "--list-runs"}) {
+            SCOPED_TRACE(std::string(c.what) + ", " + task);
+            const GameRun run = data.Run("--data '" + c.folder + "' " + task, Environment(data));
+            EXPECT_EQ(run.exitCode, 1) << run.err;
+            EXPECT_EQ(run.out, "");
+            EXPECT_EQ(run.err, "zq: the data folder " + c.folder +
+                                   " given with --data cannot be used: " + c.says +
+                                   (std::string(c.says) == "grp_t.dat: not an archive"
+                                        ? ", or not under this key\n"
+                                        : "\n"));
+        }
+    }
+    EXPECT_FALSE(data.Exists("data.dat"));
 }
 
 TEST(GameFiles, DataIsFoundByOptionThenWorkingFolderThenProgramFolder) {

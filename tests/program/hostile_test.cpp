@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -202,12 +204,64 @@ TEST(HostileProgram, AnOutputThatCannotBeWrittenFailsTheRun) {
             std::string("--headless --play input.txt --frames 200 ") + c.option + " " + c.path,
             c.environment);
         EXPECT_EQ(run.exitCode, 3) << c.option << " " << c.path << ": " << run.err;
-        EXPECT_EQ(run.err, std::string("zq: cannot write the ") + c.says + " to " + c.path + "\n");
+        const std::string said = std::string("zq: cannot write the ") + c.says + " to " + c.path;
+        EXPECT_EQ(run.err.rfind(said + ": it ", 0), 0u) << c.path << ": " << run.err;
+        EXPECT_EQ(run.err.find('\n'), run.err.size() - 1) << run.err;
+    }
+    // A failed write leaves no temporary file behind.
+    for (const auto& entry : fs::directory_iterator(folder.path())) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
     }
     const GameRun help = folder.Run("--help");
     EXPECT_NE(help.out.find("  3  the run ended but --record, --dump-state, --screenshot"),
               std::string::npos)
         << help.out;
+}
+
+// What stands at an output's name and is not a regular file of the player's own is left exactly
+// as it was: a device node (one that refuses writes, one that takes them), a link to a file, a
+// dangling link. libpng's own file writer removed a device node it failed to write to, and the
+// next run made a plain file in its place. The nodes are made here, never the machine's own.
+TEST(HostileProgram, AnOutputNeverReplacesOrRemovesWhatItDidNotMake) {
+    if (geteuid() != 0) GTEST_SKIP() << "device nodes are made by root only";
+    GameFolder folder;
+    const fs::path dir = folder.path();
+    ASSERT_EQ(mknod((dir / "full").c_str(), S_IFCHR | 0666, makedev(1, 7)), 0);
+    ASSERT_EQ(mknod((dir / "null").c_str(), S_IFCHR | 0666, makedev(1, 3)), 0);
+    folder.WriteFile("precious", "not a picture");
+    fs::create_symlink("precious", dir / "to-precious");
+    fs::create_symlink("nothing-here", dir / "dangling");
+    for (const char* option : {"--screenshot", "--dump-state", "--record", "--hash-trace"}) {
+        for (const char* name : {"full", "null", "to-precious", "dangling"}) {
+            SCOPED_TRACE(std::string(option) + " " + name);
+            // Twice: the first run must leave the second the same surroundings.
+            for (int run = 0; run < 2; ++run) {
+                const GameRun played =
+                    folder.Run(std::string("--headless --frames 3 ") + option + " " + name);
+                EXPECT_EQ(played.exitCode, 3) << played.err;
+                EXPECT_EQ(played.err.find('\n'), played.err.size() - 1) << played.err;
+                EXPECT_NE(played.err.find(std::string(" to ") + name + ": it "), std::string::npos)
+                    << played.err;
+            }
+            for (const char* node : {"full", "null"}) {
+                struct stat info;
+                ASSERT_EQ(lstat((dir / node).c_str(), &info), 0) << node << " was removed";
+                EXPECT_TRUE(S_ISCHR(info.st_mode)) << node;
+            }
+            EXPECT_TRUE(fs::is_symlink(dir / "to-precious"));
+            EXPECT_EQ(folder.ReadFile("precious"), "not a picture");
+            EXPECT_TRUE(fs::is_symlink(dir / "dangling"));
+            EXPECT_FALSE(fs::exists(dir / "nothing-here"));
+        }
+    }
+    // A regular file of the player's own is replaced whole, and nothing is left beside it.
+    folder.WriteFile("shot.png", std::string(100000, 'x'));
+    const GameRun replaced = folder.Run("--headless --frames 3 --screenshot shot.png");
+    EXPECT_EQ(replaced.exitCode, 0) << replaced.err;
+    EXPECT_EQ(folder.ReadFile("shot.png").substr(1, 3), "PNG");
+    for (const auto& entry : fs::directory_iterator(dir)) {
+        EXPECT_EQ(entry.path().filename().string().find(".tmp"), std::string::npos) << entry.path();
+    }
 }
 
 TEST(HostileProgram, MessagesShowControlBytesEscaped) {

@@ -35,6 +35,10 @@ constexpr int TimedOut = 124;
 
 const char* const AssetNames[] = {"grp_t", "se_t", "map_t", "adt_t"};
 
+// The first lines of an account file, as a copy in a test's folder holds them.
+const std::string AccountLines =
+    "root:x:0:0:root:/root:/bin/bash\ndaemon:x:1:1:daemon:/usr/sbin:/usr/sbin/nologin\n";
+
 // The game under test: the built one, or another build named in ZQ_TEST_BINARY (to show how an
 // earlier build fared in the same surroundings).
 std::string Binary() {
@@ -155,11 +159,8 @@ const std::string WindowEnvironment = " SDL_VIDEODRIVER=dummy";
 // A run that stores a setting, so it writes data.dat.
 const std::string Saving = "--headless --frames 2 --show-fps --dump-state -";
 
-// How a run whose data cannot be read ends: a window cannot open without it, while a headless
-// run goes on without (a program with no window runs the windowed cases headless).
-int ExitWithoutData(const Surroundings& s) {
-    return s.arguments == Windowed ? 1 : 0;
-}
+// How a run whose data cannot be read ends, in a window or not: there is no game without it.
+constexpr int ExitWithoutData = 1;
 
 std::vector<Case> Cases() {
     std::vector<Case> cases = {
@@ -167,7 +168,10 @@ std::vector<Case> Cases() {
          [](Surroundings& s) { MakeFifo(s.Path("data.dat")); }, Saving,
          [](const Surroundings& s, const GameRun& run) {
              EXPECT_EQ(run.exitCode, 0);
-             EXPECT_TRUE(Contains(run.err, "data.dat cannot be read")) << run.err;
+             EXPECT_TRUE(Contains(run.err,
+                                  "data.dat is not a regular file; playing with the "
+                                  "default settings"))
+                 << run.err;
              EXPECT_TRUE(fs::is_fifo(s.Path("data.dat")));
          }},
         {"an archive is a named pipe", Where::DesktopAndNode,
@@ -177,7 +181,7 @@ std::vector<Case> Cases() {
          },
          Headless,
          [](const Surroundings&, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, 0);
+             EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "grp_t.dat: is not a regular file")) << run.err;
          }},
         {"the stages' archive is a named pipe", Where::DesktopAndNode,
@@ -187,7 +191,7 @@ std::vector<Case> Cases() {
          },
          Headless,
          [](const Surroundings&, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, 0);
+             EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "map_t.dat: is not a regular file")) << run.err;
          }},
         {"gamecontrollerdb.txt is a named pipe", Where::DesktopOnly,
@@ -314,8 +318,8 @@ std::vector<Case> Cases() {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings& s, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, ExitWithoutData(s));
+         [](const Surroundings&, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "grp_t.dat: not an archive, or not under this key"))
                  << run.err;
          }},
@@ -327,8 +331,8 @@ std::vector<Case> Cases() {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings& s, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, ExitWithoutData(s));
+         [](const Surroundings&, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "map_t.dat: archive table block outside the file"))
                  << run.err;
          }},
@@ -344,8 +348,8 @@ std::vector<Case> Cases() {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings& s, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, ExitWithoutData(s));
+         [](const Surroundings&, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "adt_t.dat: not an archive")) << run.err;
          }},
         {"an archive that is a folder", Where::DesktopAndNode,
@@ -357,8 +361,8 @@ std::vector<Case> Cases() {
              s.environment += WindowEnvironment;
          },
          Windowed,
-         [](const Surroundings& s, const GameRun& run) {
-             EXPECT_EQ(run.exitCode, ExitWithoutData(s));
+         [](const Surroundings&, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, ExitWithoutData);
              EXPECT_TRUE(Contains(run.err, "grp_t.dat: is a folder, not a file")) << run.err;
          }},
         {"data.dat is a link to a private file of the player's", Where::DesktopAndNode,
@@ -388,9 +392,56 @@ std::vector<Case> Cases() {
          [](const Surroundings& s, const GameRun& run) {
              EXPECT_EQ(run.exitCode, 0) << run.err;
              if (geteuid() != 0) return;  // only root can hand a file to someone else
-             EXPECT_TRUE(Contains(run.err, "data.dat cannot be read")) << run.err;
+             EXPECT_TRUE(Contains(run.err, "data.dat is a link to a file that is not your own"))
+                 << run.err;
              EXPECT_EQ(s.folder.ReadFile("theirs"), std::string(20, '\0'));
              EXPECT_TRUE(fs::is_symlink(s.Path("data.dat")));
+         }},
+        // Root owns every file, so ownership alone let a save write through a link over a
+        // system file (here a copy of an account file in the test's folder).
+        {"as root, data.dat is a link to an account file", Where::DesktopAndNode,
+         [](Surroundings& s) {
+             s.folder.WriteFile("passwd", AccountLines);
+             fs::create_symlink("passwd", s.Path("data.dat"));
+         },
+         Saving,
+         [](const Surroundings& s, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, 0) << run.err;
+             EXPECT_EQ(s.folder.ReadFile("passwd"), AccountLines);
+             EXPECT_TRUE(fs::is_symlink(s.Path("data.dat")));
+             EXPECT_EQ(LineCount(run.err), 1) << run.err;
+             EXPECT_TRUE(Contains(run.err,
+                                  "data.dat is a link to something that is larger than "
+                                  "the 20 bytes allowed; playing with the default"))
+                 << run.err;
+         }},
+        {"as root, settings.txt is a link to an account file", Where::DesktopAndNode,
+         [](Surroundings& s) {
+             s.folder.WriteFile("passwd", AccountLines);
+             fs::create_symlink("passwd", s.Path("settings.txt"));
+         },
+         "--name Ann",
+         [](const Surroundings& s, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, 2) << run.err;
+             EXPECT_EQ(s.folder.ReadFile("passwd"), AccountLines);
+             EXPECT_TRUE(fs::is_symlink(s.Path("settings.txt")));
+             EXPECT_EQ(LineCount(run.err), 1) << run.err;
+             EXPECT_TRUE(Contains(run.err,
+                                  "settings.txt is a link to a file that is not a "
+                                  "settings file"))
+                 << run.err;
+         }},
+        {"settings.txt is a link to the player's own settings", Where::DesktopAndNode,
+         [](Surroundings& s) {
+             s.folder.WriteFile("mine.txt", "# kept elsewhere\nserver http://127.0.0.1:1\n");
+             fs::create_symlink("mine.txt", s.Path("settings.txt"));
+         },
+         "--name Ann",
+         [](const Surroundings& s, const GameRun& run) {
+             EXPECT_EQ(run.exitCode, 0) << run.err;
+             EXPECT_TRUE(fs::is_symlink(s.Path("settings.txt")));
+             EXPECT_TRUE(Contains(s.folder.ReadFile("mine.txt"), "\nname Ann\n"));
+             EXPECT_TRUE(Contains(s.folder.ReadFile("mine.txt"), "server http://127.0.0.1:1\n"));
          }},
         {"gamecontrollerdb.txt is a folder", Where::DesktopOnly,
          [](Surroundings& s) {

@@ -75,6 +75,8 @@ const Types = {'.html': 'text/html', '.js': 'text/javascript', '.css': 'text/css
 // Site files the server pretends not to have, for the bad-input cases, by their own names (the
 // site names them by their contents: name.HASH.ext).
 let hidden = new Set();
+// Site files served as bytes that are no archive, by their own names.
+let damaged = new Set();
 const ownName = (pathname) => pathname.replace(/\.[0-9a-f]{12}(\.[^./]+)$/, '$1');
 // The site being served: the update case serves a second version.
 let siteRoot = siteDir;
@@ -121,6 +123,12 @@ function serve(request, response) {
     const stall = stalled.get(ownName(url.pathname));
     if (stall) {
       hold(response, stall, bytes, headers);
+      return;
+    }
+    if (damaged.has(ownName(url.pathname))) {
+      const noise = Buffer.alloc(4096, 0x5a);
+      response.writeHead(200, {...headers, 'Content-Length': noise.length});
+      response.end(noise);
       return;
     }
     response.writeHead(200, headers);
@@ -445,31 +453,27 @@ test('the browser decodes the music to its full length and its loop seam is no s
   await context.close();
 });
 
-test('missing files on the server: the game runs without them, and a missing stage ends it with its message', async () => {
-  // Without the pictures: nothing is drawn, the page says what is missing, nothing hangs.
-  hidden = new Set(['/grp_t.dat']);
-  let {context, page} = await openPage();
-  await page.goto(`${origin}/?test-seed=1&frames=60`);
-  await waitForState(page, 'ended');
-  assert.deepEqual(await page.evaluate(() => zqPage.missing), ['grp_t.dat']);
-  const blank = reference(nativeFolder('blank'), 'blank', ['--seed', '1', '--frames', '60']);
-  assert.ok(await canvasDifference(page, blank) > 0, 'the desktop with its pictures draws something');
-  assert.equal(await page.evaluate(() => {
-    const data = document.getElementById('screen').getContext('2d').getImageData(0, 0, 320, 240).data;
-    return data.some((v, i) => i % 4 !== 3 && v !== 0);
-  }), false);
-  await context.close();
-
-  // Without the stages: starting a game ends the run with the program's one-line message.
-  hidden = new Set(['/map_t.dat']);
-  ({context, page} = await openPage());
-  fs.writeFileSync(path.join(testFiles, 'start.txt'), 'zq-replay 1\nseed 1\n100 0\n1 10\n200 0\n');
-  await page.goto(`${origin}/?test-seed=1&replay=test/start.txt&speed=8`);
-  await waitForState(page, 'ended');
-  assert.match(await page.textContent('#status'), /game has ended\. zq: map_t.*/);
-  await shoot(page, 'missing-stage');
-  await context.close();
-  hidden = new Set();
+test('a missing or damaged archive on the server: no game, and the page shows the program\'s line', async () => {
+  const cases = [
+    {name: 'grp_t', missing: true, says: /game has ended\. zq: cannot find the game's data \(looked in \S+ \(no grp_t\)\)/},
+    {name: 'map_t', missing: true, says: /game has ended\. zq: cannot find the game's data \(looked in \S+ \(no map_t\)\)/},
+    {name: 'adt_t', missing: false, says: /game has ended\. zq: cannot find the game's data \(looked in \S+ \(adt_t\.dat: not an archive/},
+  ];
+  for (const c of cases) {
+    if (c.missing) hidden = new Set([`/${c.name}.dat`]);
+    else damaged = new Set([`/${c.name}.dat`]);
+    const {context, page} = await openPage();
+    await page.goto(`${origin}/?test-seed=1&frames=60`);
+    await waitForState(page, 'ended');
+    assert.deepEqual(await page.evaluate(() => zqPage.missing), c.missing ? [`${c.name}.dat`] : []);
+    assert.match(await page.textContent('#status'), c.says);
+    // Nothing was played: not a frame presented.
+    assert.equal(await page.evaluate(() => zqPage.framesPresented), 0);
+    await shoot(page, `no-data-${c.name}`);
+    await context.close();
+    hidden = new Set();
+    damaged = new Set();
+  }
 });
 
 test('a stalled archive: the page names it within its time-out, shows what has come, and "Try again" asks afresh', async () => {
@@ -866,6 +870,20 @@ test('installable and offline: the manifest and its icons, the worker in control
     assert.equal(await page.evaluate(() => window.zqSiteMark), 'second');
     // The save the old version ended with is the one the new version has: stage and score.
     assert.deepEqual((await savedFile(page)).slice(0, 8), saved.slice(0, 8));
+    // The game Escape ended was kept, and the update did not drop it: the panel offers it again,
+    // after the update and after a plain reload, until it is saved.
+    for (let reloads = 0; reloads < 2; ++reloads) {
+      assert.equal(await page.isVisible('#run-panel'), true);
+      assert.match(await page.evaluate(() => zqPage.runs.replay), /^save 1 12345$/m);
+      assert.match(await page.textContent('#run-verdict'), /from before the page was reloaded/);
+      if (reloads === 0) await shoot(page, 'update-kept-run');
+      if (reloads === 0) await page.reload();
+      await waitForState(page, 'running');
+    }
+    await Promise.all([page.waitForEvent('download'), page.click('#run-save')]);
+    await page.reload();
+    await waitForState(page, 'running');
+    assert.equal(await page.isVisible('#run-panel'), false);
   } finally {
     siteRoot = siteDir;
   }
