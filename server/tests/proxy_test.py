@@ -223,6 +223,9 @@ def main():
                                    "%d-%d" % (i, i) for i in range(0, 200, 2))})
             check(many_ranges.status == 200 and many_ranges.body.decode() == stage,
                   "a request of many ranges gets the whole replay: %d" % many_ranges.status)
+            one_range = call("GET", "/runs/%d.zqr" % run_id, headers={"Range": "bytes=5-14"})
+            check(one_range.status == 206 and one_range.body.decode() == stage[5:15],
+                  "one range: %d %r" % (one_range.status, one_range.body[:40]))
 
         # nginx refuses a body over 1 MiB itself (its own page, not the front's JSON); one of
         # exactly 1 MiB reaches the front; elsewhere a body of a few KiB is refused.
