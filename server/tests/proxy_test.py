@@ -242,6 +242,25 @@ def main():
                   "POST %s of %d bytes: %d %s" % (path, len(body), a.status,
                                                   a.headers.get("Content-Type")))
 
+        # Slow uploads are held by nginx: 24 clients that have sent a head and a little of a
+        # body (more than the front has threads) leave the front free to answer the board.
+        slow = []
+        for n in range(24):
+            s = socket.create_connection(("127.0.0.1", ports["https"]), timeout=10,
+                                         source_address=(loopback(40 + n), 0))
+            s = tls.wrap_socket(s, server_hostname="127.0.0.1")
+            s.sendall(b"POST /api/runs?name=slow HTTP/1.1\r\nHost: 127.0.0.1\r\n"
+                      b"Content-Length: 100000\r\n\r\n" + b"# " * 500)
+            slow.append(s)
+        time.sleep(0.5)
+        try:
+            board = request_from(https, "GET", "/api/board", tls=tls, timeout=3).status
+        except OSError as e:
+            board = str(e)
+        check(board == 200, "the board while 24 uploads are slow: %s" % board)
+        for s in slow:
+            s.close()
+
         # The front's submission limit (2 a minute here) counts each real client on its own:
         # nginx passes the connection's address on, the front believes nginx and nobody else.
         for n, client in enumerate((loopback(2), loopback(3))):
