@@ -70,8 +70,9 @@ def client_key_probe(shipped, port):
 
 
 def expected_client_key(address):
-    """What the front counts a client as (server/client_key.h): an IPv4 address alone, an IPv6
-    address by its /64, written as its first four groups."""
+    """The grouping the front counts clients by (server/client_key.h): an IPv4 address alone, an
+    IPv6 address by its /64, here written as its first four groups, as the shipped map writes
+    it."""
     if ":" not in address or address.startswith("::"):
         return address
     groups = ipaddress.IPv6Address(address).exploded.split(":")[:4]
