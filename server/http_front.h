@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace scores {
 
@@ -13,10 +14,18 @@ struct FrontOptions {
     std::string siteDir;
     int rulesVersion = 1;
     int submissionsPerMinute = 30;
-    int threads = 16;
+    // Threads that read and answer requests; a request waiting on the store holds one, and the
+    // connections that thread watches wait with it.
+    int threads = 4;
+    // Connections one client key (client_key.h) may hold at once.
+    int connectionsPerClient = 32;
+    // Peers whose X-Forwarded-For names the client (its last entry); their connections count
+    // against no client.
+    std::vector<std::string> trustedProxies;
 };
 
-// Serves until SIGTERM or SIGINT; returns the exit status.
+// Serves until SIGTERM or SIGINT, then finishes the requests in flight (for a few seconds at
+// most); returns the exit status.
 int RunFront(const FrontOptions& options);
 
 }  // namespace scores

@@ -4,6 +4,7 @@
 //   hide      takes a run off the board
 //   reverify  plays every decided run of the current rules again and lists those whose result
 //             changed
+#include <arpa/inet.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -27,6 +28,7 @@ constexpr int ExitUsage = 2;
 
 const char* const Usage =
     "usage: zq-scores serve --store URL [--listen HOST:PORT] [--workers N (0: none)] [--site DIR]\n"
+    "                       [--threads N] [--connections-per-client N] [--trusted-proxy ADDR]...\n"
     "       zq-scores verify --store URL\n"
     "       zq-scores hide ID --store URL\n"
     "       zq-scores reverify --store URL [--workers N]\n"
@@ -45,6 +47,7 @@ struct Arguments {
     int workers = static_cast<int>(std::thread::hardware_concurrency());
     scores::WorkerOptions worker;
     int perMinute = 30;
+    scores::FrontOptions front;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -59,6 +62,12 @@ int Number(const std::string& option, const std::string& text, int max, int min 
         Fail(option + " takes a number from " + std::to_string(min) + " to " + std::to_string(max));
     }
     return static_cast<int>(n);
+}
+
+bool IsAddress(const std::string& text) {
+    unsigned char buffer[sizeof(in6_addr)];
+    return inet_pton(AF_INET, text.c_str(), buffer) == 1 ||
+           inet_pton(AF_INET6, text.c_str(), buffer) == 1;
 }
 
 Arguments Parse(int argc, char** argv) {
@@ -88,6 +97,13 @@ Arguments Parse(int argc, char** argv) {
             a.worker.limits.memoryBytes = int64_t{Number(arg, value(), 1 << 20)} << 20;
         } else if (arg == "--lease-seconds") {
             a.worker.leaseSeconds = Number(arg, value(), 86400);
+        } else if (arg == "--threads") {
+            a.front.threads = Number(arg, value(), 256);
+        } else if (arg == "--connections-per-client") {
+            a.front.connectionsPerClient = Number(arg, value(), 1'000'000);
+        } else if (arg == "--trusted-proxy") {
+            a.front.trustedProxies.push_back(value());
+            if (!IsAddress(a.front.trustedProxies.back())) Fail(arg + " takes an IP address");
         } else if (arg == "--submissions-per-minute") {
             a.perMinute = Number(arg, value(), 1'000'000);
         } else if (a.command == "hide" && a.target.empty() && arg[0] != '-') {
@@ -129,7 +145,7 @@ scores::Verdict Judge(const std::string& replay) {
 }
 
 int Serve(const Arguments& a) {
-    scores::FrontOptions front;
+    scores::FrontOptions front = a.front;
     const auto colon = a.listen.rfind(':');
     if (colon == std::string::npos) Fail("--listen takes HOST:PORT");
     front.host = a.listen.substr(0, colon);
