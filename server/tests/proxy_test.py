@@ -29,8 +29,7 @@ failures = []
 
 
 def check(condition, message):
-    """Every check is made and reported, so one that fails (the per-client share needs the
-    front's --trusted-proxy) does not hide the others."""
+    """Every check is made and reported, so one that fails does not hide the others."""
     if not condition:
         failures.append(message)
         print("FAILED: " + message, flush=True)
@@ -153,23 +152,11 @@ def self_signed(tmp):
     return cert, key
 
 
-def start_front(tmp, front_port):
-    """zq-scores trusting nginx's X-Forwarded-For. A front that does not know --trusted-proxy yet
-    is started without it, so that everything else is still tested (the per-client checks then
-    fail, as they should)."""
-    extra = ["--submissions-per-minute", "2", "--trusted-proxy", "127.0.0.1"]
-    for attempt in (extra, extra[:2]):
-        server = Server(BINARY, "sqlite:" + os.path.join(tmp, "runs.db"), tmp, extra=attempt)
-        server.port, server.base = front_port, "http://127.0.0.1:%d" % front_port
-        try:
-            return server.start()
-        except RuntimeError:
-            with open(os.path.join(tmp, "serve-%d.log" % front_port)) as f:
-                said = f.read()
-            if attempt is not extra or "--trusted-proxy" not in said:
-                raise
-            check(False, "the front does not take --trusted-proxy: " + said.strip()[:200])
-            STARTED.remove(server)
+def start_front(tmp):
+    """zq-scores believing nginx, and nobody else, about who the client is; 2 submissions a
+    minute per client, so a client's share is used up in three."""
+    return Server(BINARY, "sqlite:" + os.path.join(tmp, "runs.db"), tmp,
+                  extra=["--submissions-per-minute", "2", "--trusted-proxy", "127.0.0.1"]).start()
 
 
 def replay_text(name):
@@ -185,12 +172,11 @@ def main():
     with open(SHIPPED_CONF) as f:
         shipped = f.read()
     with TempDir() as tmp:
-        ports = {"http": free_port(), "https": free_port(), "front": free_port(),
-                 "probe": free_port()}
+        ports = {"http": free_port(), "https": free_port(), "probe": free_port(),
+                 "front": start_front(tmp).port}
         cert, key = self_signed(tmp)
         tls = ssl.create_default_context(cafile=cert)
         https = "https://127.0.0.1:%d" % ports["https"]
-        start_front(tmp, ports["front"])
         Nginx(tmp, derived_config(shipped, ports, cert, key), ports["https"],
               client_key_probe(shipped, ports["probe"])).start()
         check_client_keys(ports["probe"])
