@@ -212,3 +212,45 @@ class TempDir:
             p.stop()
         STARTED.clear()
         shutil.rmtree(self.path, ignore_errors=True)
+
+
+# Helpers for the proxy test and the front's figures (scripts/front-bench): requests from a chosen
+# loopback address, over TLS, with headers of the caller's; and a process's memory.
+
+def loopback(n):
+    """127.0.0.N, N from 1: every address of 127.0.0.0/8 reaches a server listening on
+    127.0.0.1, so a test has as many distinct clients as it needs on one machine."""
+    return "127.0.%d.%d" % (n // 256, n % 256) if n >= 256 else "127.0.0.%d" % n
+
+
+def request_from(base, method, path, body=None, source=None, headers=None, timeout=30,
+                 tls=None):
+    """One request on a connection of its own from the address `source` (bound before connect);
+    `tls`, an ssl.SSLContext, for an https base."""
+    import http.client
+    parsed = urllib.parse.urlsplit(base)
+    bind = (source, 0) if source else None
+    if parsed.scheme == "https":
+        conn = http.client.HTTPSConnection(parsed.hostname, parsed.port, timeout=timeout,
+                                           source_address=bind, context=tls)
+    else:
+        conn = http.client.HTTPConnection(parsed.hostname, parsed.port, timeout=timeout,
+                                          source_address=bind)
+    try:
+        data = body.encode() if isinstance(body, str) else body
+        conn.request(method, path, body=data, headers=dict(headers or {}))
+        r = conn.getresponse()
+        return Answer(r.status, r.read(), dict(r.getheaders()))
+    finally:
+        conn.close()
+
+
+def memory_kib(pid):
+    """The process's resident memory now and its peak (VmRSS, VmHWM), in KiB."""
+    fields = {}
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            key, _, value = line.partition(":")
+            if key in ("VmRSS", "VmHWM"):
+                fields[key] = int(value.split()[0])
+    return fields["VmRSS"], fields["VmHWM"]
