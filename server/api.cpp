@@ -129,8 +129,9 @@ struct Api::State {
         }
         base::Result<plat::Replay> replay = plat::ParseReplay(req.body);
         if (!replay) return Refuse(400, replay.error());
-        NewRun run{*name, req.body, Sha256Hex(req.body), SubmittedIdentity(*replay),
-                   req.client, key, now, {}, {}};
+        NewRun run{
+            *name, req.body, Sha256Hex(req.body), SubmittedIdentity(*replay), req.client, key, now,
+            {},    {}};
         const std::string today = UtcDay(now);
         if (replay->seed == DailySeed(secret, today)) {
             // Until the client asked for the seed it could only have had it from another; the
@@ -146,9 +147,10 @@ struct Api::State {
             case InsertResult::AlreadyStored:
                 return Answer(200, answer);
             case InsertResult::TakenByAnother:
-                return Answer(409, {{"error", "this run was sent before, under another name, as run " +
-                                                  std::to_string(stored.id)},
-                                    {"id", stored.id}});
+                return Answer(409,
+                              {{"error", "this run was sent before, under another name, as run " +
+                                             std::to_string(stored.id)},
+                               {"id", stored.id}});
             case InsertResult::ClientQueueFull:
                 return RefuseFor(429,
                                  "this address has " + std::to_string(queueCaps.perClient) +

@@ -184,7 +184,8 @@ int ReverifyShare(const std::vector<scores::StoredResult>& runs, size_t first, s
     bool faulted = false;
     for (size_t i = first; i < runs.size(); i += step) {
         const scores::StoredResult& run = runs[i];
-        const scores::ChildOutcome outcome = scores::VerifyInChild(run.replay, Judge, limits, [] {});
+        const scores::ChildOutcome outcome =
+            scores::VerifyInChild(run.replay, Judge, limits, [] {});
         if (outcome.kind == scores::ChildOutcome::Kind::MachineFault) {
             faulted = true;
             std::printf("run %lld: not judged: %s\n", static_cast<long long>(run.id),

@@ -29,16 +29,15 @@ std::string NormalisedRun(const plat::Replay& replay, std::optional<int64_t> pas
         }
     }
     std::string out = "seed " + std::to_string(replay.seed) + "\nrules " +
-                      std::to_string(replay.rules) + "\ngame " + std::to_string(replay.game) +
-                      "\n";
+                      std::to_string(replay.rules) + "\ngame " + std::to_string(replay.game) + "\n";
     // A replay without a save line starts from an empty save; one naming an empty save is told
     // apart all the same, as the reader tells them apart.
     out += replay.hasStartingSave ? "save " + std::to_string(replay.startFurthestStage) + " " +
                                         std::to_string(replay.startHiscore) + "\n"
                                   : "nosave\n";
     for (const auto& [step, count] : merged) {
-        out += std::to_string(count) + " " + std::to_string(step.pad) + (step.escape ? " esc" : "") +
-               (step.f2 ? " f2" : "") + "\n";
+        out += std::to_string(count) + " " + std::to_string(step.pad) +
+               (step.escape ? " esc" : "") + (step.f2 ? " f2" : "") + "\n";
     }
     return out;
 }

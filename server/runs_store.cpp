@@ -144,10 +144,10 @@ std::optional<int64_t> RunsStore::Rank(int64_t id) {
     // better scores, the same score sent earlier, the same score and moment with a lower id.
     const std::string shown =
         "SELECT COUNT(*) FROM runs WHERE status = 'verified' AND rules = $1 AND hidden = 0 AND ";
-    const SqlRows rows = db_->Query(
-        "SELECT (" + shown + "score > $2) + (" + shown + "score = $2 AND submitted_ms < $3) + (" +
-            shown + "score = $2 AND submitted_ms = $3 AND id <= $4)",
-        {Int(self[0][0]), Int(self[0][1]), Int(self[0][2]), id});
+    const SqlRows rows = db_->Query("SELECT (" + shown + "score > $2) + (" + shown +
+                                        "score = $2 AND submitted_ms < $3) + (" + shown +
+                                        "score = $2 AND submitted_ms = $3 AND id <= $4)",
+                                    {Int(self[0][0]), Int(self[0][1]), Int(self[0][2]), id});
     return Int(rows[0][0]);
 }
 
@@ -163,10 +163,9 @@ std::optional<ClaimedRun> RunsStore::Claim(int64_t nowMs, int64_t leaseUntilMs,
     const std::string lock =
         db_->dialect() == Dialect::Postgres ? " FOR UPDATE OF r SKIP LOCKED" : "";
     WriteTransaction transaction(*db_);
-    const SqlRows rows = db_->Query(
-        "SELECT r.id, r.replay, r.client_key, r.faults" + claimable +
-            " ORDER BY COALESCE(t.served_ms, 0), r.id LIMIT 1" + lock,
-        {nowMs});
+    const SqlRows rows = db_->Query("SELECT r.id, r.replay, r.client_key, r.faults" + claimable +
+                                        " ORDER BY COALESCE(t.served_ms, 0), r.id LIMIT 1" + lock,
+                                    {nowMs});
     if (rows.empty()) {
         transaction.Commit();
         return std::nullopt;
@@ -247,9 +246,8 @@ bool RunsStore::RecordFault(int64_t id, const std::string& token, const std::str
 
 int64_t RunsStore::RequeueUnjudged() {
     return static_cast<int64_t>(
-        db_->Query(
-               "UPDATE runs SET status = 'queued', faults = 0, not_before_ms = 0, reason = '' "
-               "WHERE status = 'unjudged' RETURNING id")
+        db_->Query("UPDATE runs SET status = 'queued', faults = 0, not_before_ms = 0, reason = '' "
+                   "WHERE status = 'unjudged' RETURNING id")
             .size());
 }
 

@@ -6,7 +6,6 @@
 
 #include <cerrno>
 #include <cstring>
-
 #include <string>
 
 #include "sql_store.h"
@@ -69,10 +68,9 @@ class SqliteConnection final : public SqlConnection {
                                         ? sqlite3_column_blob(stmt, c)
                                         : sqlite3_column_text(stmt, c);
                 const int size = sqlite3_column_bytes(stmt, c);
-                row.emplace_back(bytes == nullptr
-                                     ? std::string()
-                                     : std::string(static_cast<const char*>(bytes),
-                                                   static_cast<size_t>(size)));
+                row.emplace_back(bytes == nullptr ? std::string()
+                                                  : std::string(static_cast<const char*>(bytes),
+                                                                static_cast<size_t>(size)));
             }
             rows.push_back(std::move(row));
         }

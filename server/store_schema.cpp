@@ -87,7 +87,8 @@ void MigrateToTwo(SqlConnection& db) {
     // Replays are bytes: PostgreSQL keeps them as bytea from now on (SQLite keeps what it is
     // given, and is given BLOBs).
     if (db.dialect() == Dialect::Postgres) {
-        db.Query("ALTER TABLE runs ALTER COLUMN replay TYPE bytea USING convert_to(replay, 'UTF8')");
+        db.Query(
+            "ALTER TABLE runs ALTER COLUMN replay TYPE bytea USING convert_to(replay, 'UTF8')");
     }
     // 1.1.0 stored a machine's fault (a child killed from outside, no process to play in) as the
     // run's rejection, with rules 0: those runs are played again.

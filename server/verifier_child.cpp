@@ -8,8 +8,8 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <nlohmann/json.hpp>
 
@@ -142,8 +142,8 @@ ChildOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
                            const VerifyLimits& limits, const std::function<void()>& waiting) {
     int fds[2];
     if (pipe(fds) != 0) {
-        return Fault(std::string("the verifier could not start (no pipe: ") +
-                     std::strerror(errno) + ")");
+        return Fault(std::string("the verifier could not start (no pipe: ") + std::strerror(errno) +
+                     ")");
     }
     const pid_t parent = getpid();
     const pid_t child = fork();
@@ -194,8 +194,8 @@ ChildOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
     }
     if (endedByWorker) {
         // Neither finished nor used its CPU time: stuck on the machine, not on the rules.
-        return Fault("the verifying process was stuck for " +
-                     std::to_string(wallLimit.count()) + " s and was ended");
+        return Fault("the verifying process was stuck for " + std::to_string(wallLimit.count()) +
+                     " s and was ended");
     }
     return Outcome(status, usage, text, limits);
 }

@@ -73,13 +73,12 @@ bool VerifyOne(RunsStore& store, const WorkerOptions& options, const ReplayJudge
     if (outcome.kind == ChildOutcome::Kind::MachineFault) {
         std::fprintf(stderr, "zq-scores: worker %d: run %lld: %s; it will be played again\n",
                      getpid(), static_cast<long long>(claimed->id), outcome.fault.c_str());
-        recorded = store.RecordFault(claimed->id, token, outcome.fault,
-                                     NowMs() + FaultBackOffMs(claimed->faults + 1),
-                                     options.faultsMax);
+        recorded =
+            store.RecordFault(claimed->id, token, outcome.fault,
+                              NowMs() + FaultBackOffMs(claimed->faults + 1), options.faultsMax);
     } else {
         recorded = store.RecordVerdict(claimed->id, token, outcome.verdict,
-                                       JudgedIdentityOf(claimed->replay, outcome.verdict),
-                                       NowMs());
+                                       JudgedIdentityOf(claimed->replay, outcome.verdict), NowMs());
     }
     if (!recorded) {
         std::fprintf(stderr, "zq-scores: worker %d: run %lld was claimed again meanwhile\n",

@@ -55,9 +55,9 @@ TEST(NameCheck, TrimsSpacesAndRefusesWhatHidesOrTurnsText) {
         {"bom\uFEFF", std::nullopt},
         {"\u0301accent first", std::nullopt},
         {"\u0301\u0302\u0303", std::nullopt},  // marks only
-        {" \u0301", std::nullopt},            // a mark left first once trimmed
-        {"e\u0301", "e\u0301"},               // a mark on its base
-        {"\u05D0\u05D1", "\u05D0\u05D1"},     // right-to-left letters themselves are fine
+        {" \u0301", std::nullopt},             // a mark left first once trimmed
+        {"e\u0301", "e\u0301"},                // a mark on its base
+        {"\u05D0\u05D1", "\u05D0\u05D1"},      // right-to-left letters themselves are fine
         {std::string(24, 'x') + "   ", std::string(24, 'x')},
     };
     for (const auto& c : cases) {

@@ -2,9 +2,8 @@
 // claim it, and only the holder of the current lease records the verdict; client keys take turns,
 // the machine's faults put a run back with a back-off, and a run belongs to its first sender.
 #include <gtest/gtest.h>
-#include <unistd.h>
-
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <filesystem>
 
@@ -136,7 +135,7 @@ TEST_F(Queue, ClientKeysTakeTurns) {
         order.push_back(claimed->id);
     }
     EXPECT_EQ(order, (std::vector<int64_t>{flood[0], honest, late, flood[1], flood[2], flood[3],
-                                          flood[4]}));
+                                           flood[4]}));
 }
 
 TEST_F(Queue, CapsPerClientAndInAll) {
@@ -189,8 +188,8 @@ TEST(IdleBackOff, GrowsWhileIdleAndResetsWhenARunArrives) {
 TEST(RunIdText, RefusesAnythingButAnIdInRange) {
     EXPECT_EQ(scores::ParseRunId("1"), 1);
     EXPECT_EQ(scores::ParseRunId("9223372036854775807"), INT64_MAX);
-    for (const char* bad : {"", "0", "-1", "+1", "1x", " 1", "9223372036854775808",
-                            "99999999999999999999"}) {
+    for (const char* bad :
+         {"", "0", "-1", "+1", "1x", " 1", "9223372036854775808", "99999999999999999999"}) {
         EXPECT_EQ(scores::ParseRunId(bad), std::nullopt) << bad;
     }
 }

@@ -20,7 +20,8 @@ TEST(RunIdentity, CopiesOfARunAreTheSameRun) {
         const char* what;
         std::string text;
     } copies[] = {
-        {"a comment", "zq-replay 1\n# sent by someone else\nseed 77\nrules 1\n120 0\n30 14\n5 0 f2\n"},
+        {"a comment",
+         "zq-replay 1\n# sent by someone else\nseed 77\nrules 1\n120 0\n30 14\n5 0 f2\n"},
         {"CRLF endings", "zq-replay 1\r\nseed 77\r\nrules 1\r\n120 0\r\n30 14\r\n5 0 f2\r\n"},
         {"no trailing newline", "zq-replay 1\nseed 77\nrules 1\n120 0\n30 14\n5 0 f2"},
         {"a trailing blank line", Original + "\n"},
