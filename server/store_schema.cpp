@@ -50,9 +50,6 @@ CREATE TABLE IF NOT EXISTS server_secret (
     id INTEGER PRIMARY KEY,
     secret TEXT NOT NULL
 );
-CREATE TABLE IF NOT EXISTS schema_version (
-    version INTEGER NOT NULL
-);
 )sql";
 
 // Version 2: a run's identity and its judged identity (copies), the client key and the machine's
@@ -108,9 +105,7 @@ void MigrateToTwo(SqlConnection& db) {
 }
 
 void MigrateOnce(SqlConnection& db) {
-    const std::string id = db.dialect() == Dialect::Sqlite ? "id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                                                           : "id BIGSERIAL PRIMARY KEY,";
-    db.Query("CREATE TABLE IF NOT EXISTS runs (" + id + SchemaOneTail);
+    db.Query("CREATE TABLE IF NOT EXISTS schema_version (version INTEGER NOT NULL)");
     WriteTransaction transaction(db);
     // One process migrates at a time; the others find the work done when they get the lock.
     if (db.dialect() == Dialect::Postgres) {
@@ -118,7 +113,15 @@ void MigrateOnce(SqlConnection& db) {
     }
     const SqlRows rows = db.Query("SELECT version FROM schema_version");
     int version = rows.empty() ? 1 : static_cast<int>(Int(rows[0][0]));
-    if (rows.empty()) db.Query("INSERT INTO schema_version (version) VALUES (1)");
+    if (rows.empty()) {
+        // A new store, or one 1.1.0 made (which had no version): version 1 first, as 1.1.0 had
+        // it, then every step from there.
+        const std::string id = db.dialect() == Dialect::Sqlite
+                                   ? "id INTEGER PRIMARY KEY AUTOINCREMENT,"
+                                   : "id BIGSERIAL PRIMARY KEY,";
+        db.Query("CREATE TABLE IF NOT EXISTS runs (" + id + SchemaOneTail);
+        db.Query("INSERT INTO schema_version (version) VALUES (1)");
+    }
     if (version > SchemaVersion) {
         throw StoreError("the store's schema is version " + std::to_string(version) +
                          ", newer than this zq-scores reads (" + std::to_string(SchemaVersion) +
