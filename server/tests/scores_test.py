@@ -5,6 +5,7 @@ accepted is lost or verified twice, and a shared PostgreSQL serves several front
 """
 import json
 import os
+import signal
 import sqlite3
 import subprocess
 import sys
@@ -634,8 +635,13 @@ def test_store_postgresql(tmp):
         pg.query("SELECT setval('runs_id_seq', 4)")
         server = Server(BINARY, pg.url(), tmp).start()
         store_checks(server, pg.query, pg.url())
-        # The store stopped: the front says so, and why.
-        pg.stop()
+        # The store stopped (a fast shutdown: the front's connections do not hold it up): the
+        # front says so, and why.
+        os.kill(pg.pid, signal.SIGINT)
+        deadline = time.time() + 30
+        while os.path.exists(os.path.join(pg.data, "postmaster.pid")) and time.time() < deadline:
+            time.sleep(0.1)
+        pg.pid = None
         health = request(server.base, "GET", "/healthz")
         check(health.status == 503 and b"store" in health.body,
               "healthz with PostgreSQL stopped: %d %s" % (health.status, health.body))
