@@ -303,7 +303,12 @@ def nothing_lost(query, servers):
     replays = []
     for n in range(16):
         name = "full-1.txt" if n % 4 == 3 else "stage-%02d.txt" % (n % 15 + 1)
-        replays.append(replay_text(name).replace("seed", "# copy %d\nseed" % n, 1))
+        # Each a run of its own (a comment would not do: a copy with one is the same run), the
+        # game started a few passes later.
+        lines = replay_text(name).splitlines()
+        first_step = step_lines(lines)[0]
+        lines.insert(first_step, "%d 0" % (n + 1))
+        replays.append("\n".join(lines) + "\n")
     ids = submit_all(servers, replays)
     deadline = time.time() + 300
     while time.time() < deadline:
