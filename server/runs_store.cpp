@@ -140,14 +140,16 @@ std::optional<int64_t> RunsStore::Rank(int64_t id) {
         "hidden = 0",
         {id});
     if (self.empty()) return std::nullopt;
-    // Three ranges of the board's index (runs_board), each counted without visiting a row: the
-    // better scores, the same score sent earlier, the same score and moment with a lower id.
-    const std::string shown =
-        "SELECT COUNT(*) FROM runs WHERE status = 'verified' AND rules = $1 AND hidden = 0 AND ";
-    const SqlRows rows = db_->Query("SELECT (" + shown + "score > $2) + (" + shown +
-                                        "score = $2 AND submitted_ms < $3) + (" + shown +
-                                        "score = $2 AND submitted_ms = $3 AND id <= $4)",
-                                    {Int(self[0][0]), Int(self[0][1]), Int(self[0][2]), id});
+    // The shown runs with a better score, from the counts per score (board_counts, kept by
+    // triggers), then the ties ordered before it, a short range of the board's index.
+    const std::string ties =
+        "SELECT COUNT(*) FROM runs WHERE status = 'verified' AND rules = $1 AND hidden = 0 AND "
+        "score = $2 AND ";
+    const SqlRows rows = db_->Query(
+        "SELECT COALESCE((SELECT SUM(shown) FROM board_counts WHERE rules = $1 AND score > $2), "
+        "0) + (" +
+            ties + "submitted_ms < $3) + (" + ties + "submitted_ms = $3 AND id <= $4)",
+        {Int(self[0][0]), Int(self[0][1]), Int(self[0][2]), id});
     return Int(rows[0][0]);
 }
 

@@ -53,8 +53,8 @@ CREATE TABLE IF NOT EXISTS server_secret (
 )sql";
 
 // Version 2: a run's identity and its judged identity (copies), the client key and the machine's
-// faults (the fair queue and its back-off), a heartbeat for /healthz; nothing kept per /api/daily
-// request any more.
+// faults (the fair queue and its back-off), a heartbeat for /healthz, the board's counts per score
+// (the rank); nothing kept per /api/daily request any more.
 const char* const SchemaTwo = R"sql(
 ALTER TABLE runs ADD COLUMN identity TEXT;
 ALTER TABLE runs ADD COLUMN judged_identity TEXT;
@@ -73,6 +73,60 @@ CREATE TABLE heartbeat (
     beat_ms BIGINT NOT NULL
 );
 DROP TABLE daily_first_seen;
+)sql";
+
+// How many shown runs (verified, not hidden) each score of each rules has: a run's rank is the
+// sum over the better scores (a few hundred rows) plus its ties, never a count over the whole
+// board. Triggers keep it, so whatever writes a run (a verdict, `hide`, an operator's SQL) keeps
+// it true.
+const char* const BoardCounts = R"sql(
+CREATE TABLE board_counts (
+    rules INTEGER NOT NULL,
+    score BIGINT NOT NULL,
+    shown BIGINT NOT NULL,
+    PRIMARY KEY (rules, score)
+);
+INSERT INTO board_counts (rules, score, shown)
+    SELECT rules, score, COUNT(*) FROM runs WHERE status = 'verified' AND hidden = 0
+    GROUP BY rules, score;
+)sql";
+
+const char* const BoardCountTriggersSqlite = R"sql(
+CREATE TRIGGER board_count_insert AFTER INSERT ON runs
+WHEN NEW.status = 'verified' AND NEW.hidden = 0 BEGIN
+    INSERT INTO board_counts (rules, score, shown) VALUES (NEW.rules, NEW.score, 1)
+        ON CONFLICT (rules, score) DO UPDATE SET shown = shown + 1;
+END;
+CREATE TRIGGER board_count_leave AFTER UPDATE OF status, hidden, score, rules ON runs
+WHEN OLD.status = 'verified' AND OLD.hidden = 0 BEGIN
+    UPDATE board_counts SET shown = shown - 1 WHERE rules = OLD.rules AND score = OLD.score;
+END;
+CREATE TRIGGER board_count_join AFTER UPDATE OF status, hidden, score, rules ON runs
+WHEN NEW.status = 'verified' AND NEW.hidden = 0 BEGIN
+    INSERT INTO board_counts (rules, score, shown) VALUES (NEW.rules, NEW.score, 1)
+        ON CONFLICT (rules, score) DO UPDATE SET shown = shown + 1;
+END;
+CREATE TRIGGER board_count_delete AFTER DELETE ON runs
+WHEN OLD.status = 'verified' AND OLD.hidden = 0 BEGIN
+    UPDATE board_counts SET shown = shown - 1 WHERE rules = OLD.rules AND score = OLD.score;
+END;
+)sql";
+
+const char* const BoardCountTriggersPostgres = R"sql(
+CREATE FUNCTION board_count() RETURNS trigger AS $$
+BEGIN
+    IF TG_OP IN ('UPDATE', 'DELETE') AND OLD.status = 'verified' AND OLD.hidden = 0 THEN
+        UPDATE board_counts SET shown = shown - 1 WHERE rules = OLD.rules AND score = OLD.score;
+    END IF;
+    IF TG_OP IN ('UPDATE', 'INSERT') AND NEW.status = 'verified' AND NEW.hidden = 0 THEN
+        INSERT INTO board_counts (rules, score, shown) VALUES (NEW.rules, NEW.score, 1)
+            ON CONFLICT (rules, score) DO UPDATE SET shown = board_counts.shown + 1;
+    END IF;
+    RETURN NULL;
+END
+$$ LANGUAGE plpgsql;
+CREATE TRIGGER board_count AFTER INSERT OR DELETE OR UPDATE OF status, hidden, score, rules
+    ON runs FOR EACH ROW EXECUTE FUNCTION board_count();
 )sql";
 
 int64_t Int(const std::optional<std::string>& field) {
@@ -102,6 +156,9 @@ void MigrateToTwo(SqlConnection& db) {
     }
     // A rejected run keeps its verdict and identity, not its body.
     db.Query("UPDATE runs SET replay = $1 WHERE status = 'rejected'", {SqlBlob{}});
+    db.Query(BoardCounts);
+    db.Query(db.dialect() == Dialect::Postgres ? BoardCountTriggersPostgres
+                                               : BoardCountTriggersSqlite);
 }
 
 void MigrateOnce(SqlConnection& db) {

@@ -202,4 +202,26 @@ TEST_F(Queue, TheStoreIsItsOwnersAlone) {
     }
 }
 
+TEST_F(Queue, RanksFollowTheBoardThroughVerdictsHidesAndTies) {
+    // Scores with ties, some runs hidden: each shown run's rank is its place on the board.
+    const int64_t scores[] = {500, 900, 500, 100, 900, 500, 700, 500};
+    std::vector<int64_t> ids;
+    for (size_t i = 0; i < std::size(scores); ++i) {
+        ids.push_back(Submit("run " + std::to_string(i)));
+        const auto claimed = store_->Claim(100 + static_cast<int64_t>(i), 100'000, "w");
+        ASSERT_TRUE(claimed && claimed->id == ids.back());
+        ASSERT_TRUE(store_->RecordVerdict(ids.back(), "w", Verified(scores[i]),
+                                          "judged " + std::to_string(i), 200));
+    }
+    ASSERT_TRUE(store_->Hide(ids[1]));
+    ASSERT_TRUE(store_->Hide(ids[5]));
+    const auto board = store_->Board(1, 100, std::nullopt);
+    ASSERT_EQ(board.size(), 6u);
+    for (size_t place = 0; place < board.size(); ++place) {
+        EXPECT_EQ(store_->Rank(board[place].id), static_cast<int64_t>(place) + 1)
+            << "run " << board[place].id;
+    }
+    EXPECT_EQ(store_->Rank(ids[1]), std::nullopt) << "hidden";
+}
+
 }  // namespace
