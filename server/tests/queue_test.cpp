@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <filesystem>
 
 #include "runs_store.h"
@@ -222,6 +223,16 @@ TEST_F(Queue, RanksFollowTheBoardThroughVerdictsHidesAndTies) {
             << "run " << board[place].id;
     }
     EXPECT_EQ(store_->Rank(ids[1]), std::nullopt) << "hidden";
+}
+
+TEST_F(Queue, AnEmptyQueueIsSeenWithoutTheWriteLock) {
+    // Another process holds the store's write lock (a submission being written); an idle worker
+    // looking at the empty queue is not held up by it, nor does it hold anyone up.
+    auto other = scores::OpenConnection("sqlite:" + path_.string());
+    scores::WriteTransaction writing(*other);
+    const auto started = std::chrono::steady_clock::now();
+    EXPECT_FALSE(store_->Claim(100, 1100, "idle"));
+    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(1));
 }
 
 }  // namespace
