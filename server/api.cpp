@@ -170,7 +170,7 @@ struct Api::State {
         const auto run = store->Find(*id);
         if (!run) return Refuse(404, "no such run");
         Json body = RunJson(*run);
-        const auto rank = store->Rank(*id);
+        const auto rank = store->Rank(*run);
         body["rank"] = rank ? Json(*rank) : Json(nullptr);
         return Answer(200, body);
     }

@@ -8,7 +8,7 @@ namespace {
 // A shown run's order on the board: its score, then the earlier submission, then the lower id.
 const char* const RecordColumns =
     "id, name, status, score, stage, passes, rules, reason, submitted_ms, verified_ms, daily_date, "
-    "faster_than_play";
+    "faster_than_play, hidden";
 // The forgotten turns: a client key served this long ago counts as never served.
 constexpr int64_t TurnsKeptMs = 3'600'000;
 
@@ -37,6 +37,7 @@ RunRecord RecordFromRow(const SqlRow& row) {
     if (row[9]) r.verifiedMs = Int(row[9]);
     r.dailyDate = row[10];
     r.fasterThanPlay = Int(row[11]) != 0;
+    r.hidden = Int(row[12]) != 0;
     return r;
 }
 
@@ -135,11 +136,12 @@ std::vector<RunRecord> RunsStore::Board(int rules, int limit,
 }
 
 std::optional<int64_t> RunsStore::Rank(int64_t id) {
-    const SqlRows self = db_->Query(
-        "SELECT rules, score, submitted_ms FROM runs WHERE id = $1 AND status = 'verified' AND "
-        "hidden = 0",
-        {id});
-    if (self.empty()) return std::nullopt;
+    const auto run = Find(id);
+    return run ? Rank(*run) : std::nullopt;
+}
+
+std::optional<int64_t> RunsStore::Rank(const RunRecord& run) {
+    if (run.status != RunStatus::Verified || run.hidden) return std::nullopt;
     // The shown runs with a better score, from the counts per score (board_counts, kept by
     // triggers), then the ties ordered before it, a short range of the board's index.
     const std::string ties =
@@ -149,7 +151,7 @@ std::optional<int64_t> RunsStore::Rank(int64_t id) {
         "SELECT COALESCE((SELECT SUM(shown) FROM board_counts WHERE rules = $1 AND score > $2), "
         "0) + (" +
             ties + "submitted_ms < $3) + (" + ties + "submitted_ms = $3 AND id <= $4)",
-        {Int(self[0][0]), Int(self[0][1]), Int(self[0][2]), id});
+        {int64_t{run.rules}, run.score, run.submittedMs, run.id});
     return Int(rows[0][0]);
 }
 

@@ -35,6 +35,7 @@ struct RunRecord {
     std::optional<std::string> dailyDate;
     // Arrived sooner after its day's seed was first asked for than its passes take at 60 a second.
     bool fasterThanPlay = false;
+    bool hidden = false;
 };
 
 struct NewRun {
@@ -124,6 +125,8 @@ class RunsStore {
     // The run's 1-based place on the all-time board of its rules, in the board's order; none
     // while it is not on that board (queued, rejected or hidden).
     std::optional<int64_t> Rank(int64_t id);
+    // The same for a run already read (Find), without reading it again.
+    std::optional<int64_t> Rank(const RunRecord& run);
 
     // A queued run whose lease is free or has lapsed (its worker died) and whose back-off has
     // passed, leased to the caller until leaseUntilMs. Client keys take turns: the run is the
