@@ -79,12 +79,14 @@ void RunsStore::EnsureSchema() {
 }
 
 InsertOutcome RunsStore::Insert(const NewRun& run, const QueueCaps& caps) {
-    // SQLite's submitters take turns under the write lock; on PostgreSQL two fronts can both
-    // pass the checks at once, and a copy that slips in so is caught at its verdict.
+    // A run judged before is known by what was judged of it too: its input cut at its game's end
+    // sent on its own is the same run. SQLite's submitters take turns under the write lock; on
+    // PostgreSQL two fronts can both pass the checks at once, and a copy that slips in so is caught
+    // at its verdict.
     WriteTransaction transaction(*db_);
     const SqlRows same = db_->Query(
-        "SELECT id, name, status FROM runs WHERE identity = $1 OR replay_hash = $2 ORDER BY id "
-        "LIMIT 1",
+        "SELECT id, name, status FROM runs WHERE identity = $1 OR judged_identity = $1 OR "
+        "replay_hash = $2 ORDER BY id LIMIT 1",
         {run.identity, run.replayHash});
     if (!same.empty()) {
         const bool owner = same[0][1].value_or("") == run.name;

@@ -121,6 +121,10 @@ TEST_F(Queue, ACopyFoundWhenJudgedLeavesTheBoardToTheFirst) {
     EXPECT_EQ(store_->Rank(first), 1);
     EXPECT_EQ(store_->Rank(other), 2);
     EXPECT_EQ(store_->Rank(copy), std::nullopt);
+    // The judged input alone, sent afterwards, is the same run.
+    const auto cut = Send("same judged input", "copier", "192.0.2.7");
+    EXPECT_EQ(cut.result, scores::InsertResult::TakenByAnother);
+    EXPECT_EQ(cut.id, first);
 }
 
 TEST_F(Queue, ClientKeysTakeTurns) {
