@@ -593,6 +593,10 @@ def store_checks(server, query, hide_store):
     check(request(server.base, "GET", "/runs/%d.zqr" % run_id).body == body, "bytes kept queued")
     check(server.wait_decided([run_id])[run_id]["status"] == "verified", "verified")
     check(request(server.base, "GET", "/runs/%d.zqr" % run_id).body == body, "bytes kept")
+    # Every shown run's rank is its place on the board (the counts per score follow verdicts).
+    board = request(server.base, "GET", "/api/board").json()["runs"]
+    check(len(board) >= 3 and [server.run(b["id"])["rank"] for b in board] ==
+          list(range(1, len(board) + 1)), "ranks against the board: %s" % board)
 
     for path in ("/api/runs/99999999999999999999", "/runs/99999999999999999999.zqr",
                  "/api/runs/0", "/api/runs/-1"):
