@@ -220,7 +220,8 @@ struct Api::State {
     }
 
     ApiAnswer Health() {
-        stores.Take()->CheckHealth(NowMs());
+        // Room for two of the largest submissions, so a front that says it is well can take one.
+        stores.Take()->CheckHealth(NowMs(), 2 * SubmissionBytesMax);
         return ApiAnswer{200, "text/plain", "ok\n", {}};
     }
 

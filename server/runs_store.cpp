@@ -281,7 +281,11 @@ std::vector<std::pair<int64_t, int64_t>> RunsStore::VerificationCounts() {
     return counts;
 }
 
-void RunsStore::CheckHealth(int64_t nowMs) {
+void RunsStore::CheckHealth(int64_t nowMs, int64_t roomBytes) {
+    if (const auto free = db_->FreeBytes(); free && *free < roomBytes) {
+        throw StoreError("store: the disk holding it has " + std::to_string(*free >> 10) +
+                         " KiB free, less than a submission needs");
+    }
     db_->Query(
         "INSERT INTO heartbeat (id, beat_ms) VALUES (1, $1) ON CONFLICT (id) DO UPDATE SET "
         "beat_ms = excluded.beat_ms",

@@ -152,8 +152,10 @@ class RunsStore {
     // How many times each run's verdict was written (one each, when nothing is duplicated).
     std::vector<std::pair<int64_t, int64_t>> VerificationCounts();
 
-    // A read and a write on the store (a one-row heartbeat); throws StoreError when either fails.
-    void CheckHealth(int64_t nowMs);
+    // A read and a write on the store (a one-row heartbeat), and room on its disk for roomBytes
+    // more; throws StoreError saying which failed. (SQLite's write-ahead log reuses its own space,
+    // so a small write can pass on a full disk where a submission would fail.)
+    void CheckHealth(int64_t nowMs, int64_t roomBytes);
     // The server's secret for daily seeds, made once and shared by every front of the store.
     std::string Secret(const std::string& candidate);
 

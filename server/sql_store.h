@@ -42,6 +42,9 @@ class SqlConnection {
     // A transaction that takes the write lock at once (SQLite's BEGIN IMMEDIATE), so two
     // claimants never both read the same queued run as free.
     virtual void BeginWrite() = 0;
+    // The bytes free on the disk that holds the store, when the store is a file here (SQLite);
+    // none for a store on a server of its own, which reports a full disk as a failed write.
+    virtual std::optional<int64_t> FreeBytes() const { return std::nullopt; }
 };
 
 // "sqlite:PATH" or "postgresql://..."; anything else, or a store that cannot be opened, throws

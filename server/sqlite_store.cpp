@@ -2,6 +2,7 @@
 // through SQLite's own file locks.
 #include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -18,7 +19,7 @@ constexpr int BusyTimeoutMs = 30'000;
 
 class SqliteConnection final : public SqlConnection {
    public:
-    explicit SqliteConnection(const std::string& path) {
+    explicit SqliteConnection(const std::string& path) : path_(path) {
         CreateOwnerOnly(path);
         if (sqlite3_open_v2(path.c_str(), &db_,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
@@ -85,6 +86,12 @@ class SqliteConnection final : public SqlConnection {
 
     void BeginWrite() override { Query("BEGIN IMMEDIATE", {}); }
 
+    std::optional<int64_t> FreeBytes() const override {
+        struct statvfs disk {};
+        if (statvfs(path_.c_str(), &disk) != 0) return std::nullopt;
+        return static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+    }
+
    private:
     // The store holds the daily seed's secret and the clients' addresses: a new store is made
     // readable by its owner only, and SQLite gives its -wal and -shm files the store's own mode.
@@ -121,6 +128,7 @@ class SqliteConnection final : public SqlConnection {
         return SQLITE_OK;
     }
 
+    std::string path_;
     sqlite3* db_ = nullptr;
 };
 

@@ -630,6 +630,47 @@ def test_store_sqlite(tmp):
             check(mode == 0o600, "%s is %o" % (fresh + suffix, mode))
     finally:
         server.stop()
+    full_disk(tmp)
+
+
+def full_disk(tmp):
+    """The store on a small disk of its own (a tmpfs in the server's own mount namespace, so the
+    machine's mounts are untouched), then the disk filled: /healthz says so, and recovers."""
+    disk = os.path.join(tmp, "disk")
+    os.mkdir(disk)
+    port = scores_harness.free_port()
+    base = "http://127.0.0.1:%d" % port
+    log = open(os.path.join(tmp, "full-disk.log"), "a")
+    proc = subprocess.Popen(
+        ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+         'mount -t tmpfs -o size=8m zq-test-disk "$1" && exec "$2" serve --workers 0 '
+         '--listen 127.0.0.1:"$3" --store sqlite:"$1"/runs.db', "sh", disk, BINARY, str(port)],
+        stdout=log, stderr=subprocess.STDOUT)
+    try:
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            try:
+                if request(base, "GET", "/healthz", timeout=2).status == 200:
+                    break
+            except OSError:
+                pass
+            time.sleep(0.05)
+        check(request(base, "GET", "/healthz").status == 200, "healthz on a disk with room")
+        # The server's own view of the folder: its tmpfs.
+        filler = "/proc/%d/root%s/filler" % (proc.pid, disk)
+        with open(filler, "wb", buffering=0) as f:
+            try:
+                while f.write(b"\0" * 65536):
+                    pass
+            except OSError:
+                pass
+        full = request(base, "GET", "/healthz")
+        check(full.status == 503 and b"disk" in full.body, "healthz on a full disk: %d %s" %
+              (full.status, full.body))
+        os.remove(filler)
+        check(request(base, "GET", "/healthz").status == 200, "healthz once there is room again")
+    finally:
+        scores_harness.stop_process(proc)
 
 
 def test_store_postgresql(tmp):
