@@ -106,6 +106,11 @@ double CpuSeconds(const rusage& usage) {
            static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
 }
 
+// The share of its CPU time a child must have used for a CPU signal to be its own: the kernel
+// judges the limit on its precise clock, while the rusage read here is sampled, and fell short by
+// about 2% in tests.
+constexpr double CpuEarnedShare = 0.9;
+
 // What the child's end says: a verdict, a limit the run itself reached, or the machine's fault.
 // The kernel sends SIGXCPU at the CPU limit and SIGKILL a second later; a SIGKILL that comes
 // before the child used its CPU time came from outside, and says nothing of the run.
@@ -122,7 +127,7 @@ ChildOutcome Outcome(int status, const rusage& usage, const std::string& text,
     const double cpu = CpuSeconds(usage);
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        if ((sig == SIGXCPU || sig == SIGKILL) && cpu >= limits.cpuSeconds) {
+        if ((sig == SIGXCPU || sig == SIGKILL) && cpu >= CpuEarnedShare * limits.cpuSeconds) {
             return Rejected("the verification exceeded its CPU-time limit of " +
                             std::to_string(limits.cpuSeconds) + " s");
         }
