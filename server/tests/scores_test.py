@@ -456,6 +456,36 @@ def test_queue_caps(tmp):
         server.stop()
 
 
+def test_fair_queue(tmp):
+    """Ten clients flood the queue with 20 runs each; an honest run sent next waits for one run
+    per flooding client at most, not for the whole flood."""
+    path = os.path.join(tmp, "runs.db")
+    server = Server(BINARY, "sqlite:" + path, tmp, workers=0).start()
+    worker = None
+    try:
+        flood = replay_text("stage-07.txt").encode()
+        with sqlite3.connect(path) as db:
+            db.executemany(
+                "INSERT INTO runs (name, replay, replay_hash, identity, client, client_key, "
+                "submitted_ms) VALUES ('flood', ?, ?, ?, ?, ?, 1)",
+                [(flood, "h%d" % n, "i%d" % n, "198.51.100.%d" % (n % 10),
+                  "198.51.100.%d" % (n % 10)) for n in range(200)])
+        honest = server.submit(replay_text("stage-01.txt"), "honest")
+        check(honest.status == 202, honest.body)
+        honest_id = honest.json()["id"]
+        worker = Worker(BINARY, "sqlite:" + path, tmp)
+        server.wait_decided([honest_id], seconds=300)
+        # The flood's runs judged before the honest one: one per flooding client.
+        decided = int(sqlite_query(
+            path, "SELECT COUNT(*) FROM runs WHERE name = 'flood' AND status <> 'queued' AND "
+            "verified_ms <= (SELECT verified_ms FROM runs WHERE id = %d)" % honest_id)[0][0])
+        check(decided <= 10, "the honest run waited for %d of the flood's 200 runs" % decided)
+    finally:
+        if worker:
+            worker.stop()
+        server.stop()
+
+
 def descendants(pid):
     """The ids of a process's descendants, from /proc."""
     children = {}
