@@ -68,6 +68,7 @@ bench: build web-node
 	scripts/verify-bench $(BUILD) replays/full-2.txt
 	scripts/score-load $(BUILD)
 	scripts/front-bench $(BUILD)
+	scripts/rank-bench $(BUILD)
 
 # A million frames of random play under AddressSanitizer, every stage in turn; fails on a crash,
 # a sanitizer report or resident memory that grows once every stage has been played. The soak

@@ -6,9 +6,11 @@
 
 #include "base/replay.h"
 #include "board_site.h"
+#include "client_key.h"
 #include "daily_seed.h"
 #include "name_check.h"
 #include "rate_limit.h"
+#include "run_identity.h"
 #include "store_pool.h"
 
 namespace scores {
@@ -45,17 +47,20 @@ Json RunJson(const RunRecord& r) {
     return j;
 }
 
-// A run id as the client wrote it: digits only, and small enough to be one.
-std::optional<int64_t> RunId(const std::string& text) {
-    if (text.empty() || text.size() > 18) return std::nullopt;
-    for (char c : text) {
-        if (c < '0' || c > '9') return std::nullopt;
-    }
-    return std::stoll(text);
+// A client should come back once a run of its own has been played; a run takes seconds to
+// minutes.
+constexpr int ClientQueueRetrySeconds = 60;
+constexpr int QueueFullRetrySeconds = 120;
+constexpr const char* BadRunId = "a run's id is a number from 1 to 9223372036854775807";
+
+ApiAnswer RefuseFor(int status, const std::string& message, int retrySeconds) {
+    ApiAnswer a = Refuse(status, message);
+    a.headers.emplace_back("Retry-After", std::to_string(retrySeconds));
+    return a;
 }
 
 std::optional<int> SmallNumber(const std::string& text, int max) {
-    const auto n = RunId(text);
+    const auto n = ParseRunId(text);
     if (!n || *n < 1 || *n > max) return std::nullopt;
     return static_cast<int>(*n);
 }
@@ -110,38 +115,62 @@ struct Api::State {
 
     ApiAnswer Submit(const ApiRequest& req) {
         const int64_t now = NowMs();
-        if (const int64_t wait = rateLimit.SecondsToWait(req.client, now); wait > 0) {
-            ApiAnswer a = Refuse(429, "too many submissions from this address; try again later");
-            a.headers.emplace_back("Retry-After", std::to_string(wait));
-            return a;
+        const std::string key = ClientKey(req.client);
+        if (const int64_t wait = rateLimit.SecondsToWait(key, now); wait > 0) {
+            return RefuseFor(429, "too many submissions from this address; try again later",
+                             static_cast<int>(wait));
         }
-        const std::string* name = Param(req, "name");
-        if (name == nullptr || !IsAcceptableName(*name)) {
-            return Refuse(400, "a name is 1 to 24 printable characters");
+        const std::string* given = Param(req, "name");
+        const std::optional<std::string> name = given ? BoardName(*given) : std::nullopt;
+        if (!name) {
+            return Refuse(400,
+                          "a name is 1 to 24 printable characters, with no invisible or "
+                          "direction-changing ones");
         }
         base::Result<plat::Replay> replay = plat::ParseReplay(req.body);
         if (!replay) return Refuse(400, replay.error());
-        NewRun run{*name, req.body, Sha256Hex(req.body), req.client, now, {}, {}};
+        NewRun run{
+            *name, req.body, Sha256Hex(req.body), SubmittedIdentity(*replay), req.client, key, now,
+            {},    {}};
         const std::string today = UtcDay(now);
-        auto store = stores.Take();
         if (replay->seed == DailySeed(secret, today)) {
-            // Until the address asked for the seed it could only have had it from another; the
+            // Until the client asked for the seed it could only have had it from another; the
             // gap then runs from the start of the day, when the seed first existed.
             run.dailyDate = today;
-            run.gapMs = now - store->DailyFirstSeen(req.client, today).value_or(DayStartMs(now));
+            run.gapMs = now - dailyAsked.FirstAsked(key, today).value_or(DayStartMs(now));
         }
-        const InsertOutcome stored = store->Insert(run);
-        return Answer(stored.alreadyStored ? 200 : 202,
-                      {{"id", stored.id}, {"status", RunStatusName(stored.status)}});
+        const InsertOutcome stored = stores.Take()->Insert(run, queueCaps);
+        const Json answer = {{"id", stored.id}, {"status", RunStatusName(stored.status)}};
+        switch (stored.result) {
+            case InsertResult::Stored:
+                return Answer(202, answer);
+            case InsertResult::AlreadyStored:
+                return Answer(200, answer);
+            case InsertResult::TakenByAnother:
+                return Answer(409,
+                              {{"error", "this run was sent before, under another name, as run " +
+                                             std::to_string(stored.id)},
+                               {"id", stored.id}});
+            case InsertResult::ClientQueueFull:
+                return RefuseFor(429,
+                                 "this address has " + std::to_string(queueCaps.perClient) +
+                                     " runs waiting to be played; send more once they are",
+                                 ClientQueueRetrySeconds);
+            case InsertResult::QueueFull:
+                break;
+        }
+        return RefuseFor(503, "the queue of runs to play is full; try again later",
+                         QueueFullRetrySeconds);
     }
 
     ApiAnswer GetRun(const std::string& idText) {
-        const auto id = RunId(idText);
+        const auto id = ParseRunId(idText);
+        if (!id) return Refuse(400, BadRunId);
         auto store = stores.Take();
-        const auto run = id ? store->Find(*id) : std::nullopt;
+        const auto run = store->Find(*id);
         if (!run) return Refuse(404, "no such run");
         Json body = RunJson(*run);
-        const auto rank = store->Rank(*id);
+        const auto rank = store->Rank(*run);
         body["rank"] = rank ? Json(*rank) : Json(nullptr);
         return Answer(200, body);
     }
@@ -175,20 +204,32 @@ struct Api::State {
     ApiAnswer GetDaily(const ApiRequest& req) {
         const int64_t now = NowMs();
         const std::string today = UtcDay(now);
-        stores.Take()->NoteDailySeen(req.client, today, now);
+        dailyAsked.Note(ClientKey(req.client), today, now);
         return Answer(200, {{"date", today}, {"seed", DailySeed(secret, today)}});
     }
 
     ApiAnswer GetReplay(const std::string& idText) {
-        const auto id = RunId(idText);
-        const auto replay = id ? stores.Take()->Replay(*id) : std::nullopt;
+        const auto id = ParseRunId(idText);
+        if (!id) return Refuse(400, BadRunId);
+        const auto replay = stores.Take()->Replay(*id);
         if (!replay) return Refuse(404, "no such run");
+        if (replay->empty()) {
+            return Refuse(410, "the run was rejected, and a rejected run's replay is not kept");
+        }
         return {200, "text/plain; charset=utf-8", *replay, {}};
+    }
+
+    ApiAnswer Health() {
+        // Room for two of the largest submissions, so a front that says it is well can take one.
+        stores.Take()->CheckHealth(NowMs(), 2 * SubmissionBytesMax);
+        return ApiAnswer{200, "text/plain", "ok\n", {}};
     }
 
     ApiOptions options;
     StorePool stores;
     SubmissionRateLimit rateLimit;
+    DailyAskedTable dailyAsked;
+    QueueCaps queueCaps;
     std::string secret;
 };
 
@@ -213,7 +254,14 @@ std::optional<ApiAnswer> Api::Handle(const ApiRequest& req) {
     if (req.method != "GET" && req.method != "HEAD") return std::nullopt;
     if (req.path == "/api/board") return State::Guard([&] { return s.GetBoard(req); });
     if (req.path == "/api/daily") return State::Guard([&] { return s.GetDaily(req); });
-    if (req.path == "/healthz") return ApiAnswer{200, "text/plain", "ok\n", {}};
+    if (req.path == "/healthz") {
+        // A front whose store cannot be read and written is taken out of a balancer's rotation.
+        try {
+            return s.Health();
+        } catch (const StoreError& e) {
+            return ApiAnswer{503, "text/plain", std::string(e.what()) + "\n", {}};
+        }
+    }
     if (const auto id = Between(req.path, RunsPrefix, "")) {
         return State::Guard([&] { return s.GetRun(*id); });
     }

@@ -76,6 +76,23 @@ std::string Sha256Hex(const std::string& bytes) {
     return Hex(digest, sizeof digest);
 }
 
+void DailyAskedTable::Note(const std::string& key, const std::string& day, int64_t nowMs) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (day != day_) {
+        firstMs_.clear();
+        day_ = day;
+    }
+    if (firstMs_.size() < KeysKept) firstMs_.emplace(key, nowMs);
+}
+
+std::optional<int64_t> DailyAskedTable::FirstAsked(const std::string& key, const std::string& day) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    if (day != day_) return std::nullopt;
+    const auto it = firstMs_.find(key);
+    if (it == firstMs_.end()) return std::nullopt;
+    return it->second;
+}
+
 int64_t NowMs() {
     return std::chrono::duration_cast<std::chrono::milliseconds>(
                std::chrono::system_clock::now().time_since_epoch())

@@ -3,7 +3,10 @@
 #pragma once
 
 #include <cstdint>
+#include <mutex>
+#include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace scores {
 
@@ -19,5 +22,23 @@ std::string Sha256Hex(const std::string& bytes);
 // YYYY-MM-DDTHH:MM:SSZ.
 std::string UtcTimestamp(int64_t epochMs);
 int64_t NowMs();
+
+// When each client key first asked for the day's seed, kept in the front's memory and nowhere
+// else: nothing is written per request. Today's keys only, and at most KeysKept of them; a key
+// asking once the table is full is not noted, and its runs count from the day's start (so they
+// are marked faster than play no more often than before). With several fronts, each knows the
+// keys that asked it.
+class DailyAskedTable {
+   public:
+    static constexpr size_t KeysKept = 100'000;
+
+    void Note(const std::string& key, const std::string& day, int64_t nowMs);
+    std::optional<int64_t> FirstAsked(const std::string& key, const std::string& day);
+
+   private:
+    std::mutex mutex_;
+    std::string day_;
+    std::unordered_map<std::string, int64_t> firstMs_;
+};
 
 }  // namespace scores

@@ -2,8 +2,8 @@
 //   serve     the HTTP front and N verifier workers
 //   verify    one verifier worker on its own (more machines can share one store)
 //   hide      takes a run off the board
-//   reverify  plays every decided run of the current rules again and lists those whose result
-//             changed
+//   reverify  plays every decided run again and lists those whose result changed
+//   requeue   queues the runs the machine failed to judge ("not judged yet") again
 #include <arpa/inet.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +32,7 @@ const char* const Usage =
     "       zq-scores verify --store URL\n"
     "       zq-scores hide ID --store URL\n"
     "       zq-scores reverify --store URL [--workers N]\n"
+    "       zq-scores requeue --store URL\n"
     "URL is sqlite:PATH or postgresql://...\n"
     "the game's data: [--data DIR] (else where the game looks for it)\n"
     "limits: [--cpu-seconds N] [--memory-mib N] [--lease-seconds N] [--submissions-per-minute N]\n";
@@ -141,6 +142,7 @@ scores::Verdict Judge(const std::string& replay) {
     out.rules = v.rules;
     out.seed = v.seed;
     out.reason = v.reason;
+    out.played = v.played;
     return out;
 }
 
@@ -166,9 +168,9 @@ int Serve(const Arguments& a) {
 }
 
 int Hide(const Arguments& a) {
-    char* end = nullptr;
-    const long long id = std::strtoll(a.target.c_str(), &end, 10);
-    if (a.target.empty() || *end != '\0') Fail("hide takes a run's id");
+    const auto parsed = scores::ParseRunId(a.target);
+    if (!parsed) Fail("hide takes a run's id, a number from 1 to 9223372036854775807");
+    const long long id = *parsed;
     scores::RunsStore store(scores::OpenConnection(a.store));
     store.EnsureSchema();
     if (!store.Hide(id)) {
@@ -179,13 +181,35 @@ int Hide(const Arguments& a) {
     return 0;
 }
 
+int Requeue(const Arguments& a) {
+    scores::RunsStore store(scores::OpenConnection(a.store));
+    store.EnsureSchema();
+    std::printf("%lld runs queued again\n", static_cast<long long>(store.RequeueUnjudged()));
+    return 0;
+}
+
+// What a share's exit status says: how many runs changed, capped, or that the machine failed to
+// judge one (that run is not counted as changed: only the rules change a verdict).
+constexpr int ShareChangedMax = 100;
+constexpr int ShareMachineFault = 101;
+
 // Plays every k-th run of the list from `first`; returns how many changed.
 int ReverifyShare(const std::vector<scores::StoredResult>& runs, size_t first, size_t step,
                   const scores::VerifyLimits& limits) {
     int changed = 0;
+    bool faulted = false;
     for (size_t i = first; i < runs.size(); i += step) {
         const scores::StoredResult& run = runs[i];
-        const scores::Verdict v = scores::VerifyInChild(run.replay, Judge, limits, [] {});
+        const scores::ChildOutcome outcome =
+            scores::VerifyInChild(run.replay, Judge, limits, [] {});
+        if (outcome.kind == scores::ChildOutcome::Kind::MachineFault) {
+            faulted = true;
+            std::printf("run %lld: not judged: %s\n", static_cast<long long>(run.id),
+                        outcome.fault.c_str());
+            std::fflush(stdout);
+            continue;
+        }
+        const scores::Verdict& v = outcome.verdict;
         if (v.status != run.status || v.score != run.score) {
             ++changed;
             std::printf("run %lld: was %s %lld, now %s %lld%s%s\n", static_cast<long long>(run.id),
@@ -195,7 +219,7 @@ int ReverifyShare(const std::vector<scores::StoredResult>& runs, size_t first, s
             std::fflush(stdout);
         }
     }
-    return changed;
+    return faulted ? ShareMachineFault : std::min(changed, ShareChangedMax);
 }
 
 // The runs are shared among --workers processes (single-threaded, so each may fork the children
@@ -205,13 +229,13 @@ int Reverify(const Arguments& a) {
     {
         scores::RunsStore store(scores::OpenConnection(a.store));
         store.EnsureSchema();
-        runs = store.DecidedRuns(base::RulesVersion);
+        runs = store.DecidedRuns();
     }
     const size_t sharers = static_cast<size_t>(std::max(1, a.workers));
     std::vector<pid_t> children;
     for (size_t k = 0; k < sharers; ++k) {
         const pid_t child = fork();
-        if (child == 0) _exit(std::min(ReverifyShare(runs, k, sharers, a.worker.limits), 100));
+        if (child == 0) _exit(ReverifyShare(runs, k, sharers, a.worker.limits));
         if (child > 0) children.push_back(child);
     }
     int changed = 0;
@@ -219,14 +243,15 @@ int Reverify(const Arguments& a) {
     for (pid_t child : children) {
         int status = 0;
         waitpid(child, &status, 0);
-        if (WIFEXITED(status)) {
+        if (WIFEXITED(status) && WEXITSTATUS(status) <= ShareChangedMax) {
             changed += WEXITSTATUS(status);
         } else {
             complete = false;
         }
     }
-    std::printf("reverify: %zu runs of rules %d played again, %d changed%s\n", runs.size(),
-                base::RulesVersion, changed, complete ? "" : " (a share did not finish)");
+    std::printf("reverify: %zu runs played again by rules %d, %d changed%s\n", runs.size(),
+                base::RulesVersion, changed,
+                complete ? "" : " (some runs were not judged or a share did not finish)");
     return changed == 0 && complete ? 0 : 1;
 }
 
@@ -243,6 +268,7 @@ int main(int argc, char** argv) {
         if (a.command == "verify") return scores::RunWorker(a.worker, Judge);
         if (a.command == "hide") return Hide(a);
         if (a.command == "reverify") return Reverify(a);
+        if (a.command == "requeue") return Requeue(a);
     } catch (const scores::StoreError& e) {
         std::fprintf(stderr, "zq-scores: %s\n", e.what());
         return 1;

@@ -1,53 +1,16 @@
 #include "runs_store.h"
 
-#include <chrono>
-#include <thread>
+#include <charconv>
 
 namespace scores {
 namespace {
 
-constexpr int SchemaAttempts = 5;
-
-const char* const SchemaTail = R"sql(
-    name TEXT NOT NULL,
-    replay TEXT NOT NULL,
-    replay_hash TEXT NOT NULL UNIQUE,
-    client TEXT NOT NULL,
-    status TEXT NOT NULL DEFAULT 'queued',
-    score BIGINT NOT NULL DEFAULT 0,
-    stage INTEGER NOT NULL DEFAULT 0,
-    passes BIGINT NOT NULL DEFAULT 0,
-    rules INTEGER NOT NULL DEFAULT 0,
-    seed BIGINT NOT NULL DEFAULT 0,
-    reason TEXT NOT NULL DEFAULT '',
-    submitted_ms BIGINT NOT NULL,
-    verified_ms BIGINT,
-    daily_date TEXT,
-    gap_ms BIGINT,
-    faster_than_play INTEGER NOT NULL DEFAULT 0,
-    hidden INTEGER NOT NULL DEFAULT 0,
-    lease_until_ms BIGINT NOT NULL DEFAULT 0,
-    lease_token TEXT,
-    verifications INTEGER NOT NULL DEFAULT 0
-);
-CREATE INDEX IF NOT EXISTS runs_queue ON runs (status, id);
-CREATE INDEX IF NOT EXISTS runs_board ON runs (status, rules, hidden, score DESC, submitted_ms, id);
-CREATE INDEX IF NOT EXISTS runs_daily ON runs (daily_date, status, rules);
-CREATE TABLE IF NOT EXISTS daily_first_seen (
-    client TEXT NOT NULL,
-    day TEXT NOT NULL,
-    first_ms BIGINT NOT NULL,
-    PRIMARY KEY (client, day)
-);
-CREATE TABLE IF NOT EXISTS server_secret (
-    id INTEGER PRIMARY KEY,
-    secret TEXT NOT NULL
-);
-)sql";
-
+// A shown run's order on the board: its score, then the earlier submission, then the lower id.
 const char* const RecordColumns =
     "id, name, status, score, stage, passes, rules, reason, submitted_ms, verified_ms, daily_date, "
-    "faster_than_play";
+    "faster_than_play, hidden";
+// The forgotten turns: a client key served this long ago counts as never served.
+constexpr int64_t TurnsKeptMs = 3'600'000;
 
 int64_t Int(const std::optional<std::string>& field) {
     return field ? std::stoll(*field) : 0;
@@ -56,6 +19,7 @@ int64_t Int(const std::optional<std::string>& field) {
 RunStatus StatusFromName(const std::string& name) {
     if (name == "verified") return RunStatus::Verified;
     if (name == "rejected") return RunStatus::Rejected;
+    if (name == "unjudged") return RunStatus::Unjudged;
     return RunStatus::Queued;
 }
 
@@ -73,6 +37,7 @@ RunRecord RecordFromRow(const SqlRow& row) {
     if (row[9]) r.verifiedMs = Int(row[9]);
     r.dailyDate = row[10];
     r.fasterThanPlay = Int(row[11]) != 0;
+    r.hidden = Int(row[12]) != 0;
     return r;
 }
 
@@ -88,43 +53,61 @@ const char* RunStatusName(RunStatus status) {
             return "verified";
         case RunStatus::Rejected:
             return "rejected";
+        case RunStatus::Unjudged:
+            return "unjudged";
         case RunStatus::Queued:
             break;
     }
     return "queued";
 }
 
+std::optional<int64_t> ParseRunId(std::string_view text) {
+    if (text.empty()) return std::nullopt;
+    for (char c : text) {
+        if (c < '0' || c > '9') return std::nullopt;
+    }
+    int64_t id = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), id);
+    if (error != std::errc() || end != text.data() + text.size() || id < 1) return std::nullopt;
+    return id;
+}
+
 RunsStore::RunsStore(std::unique_ptr<SqlConnection> db) : db_(std::move(db)) {}
 
 void RunsStore::EnsureSchema() {
-    const std::string id = db_->dialect() == Dialect::Sqlite
-                               ? "id INTEGER PRIMARY KEY AUTOINCREMENT,"
-                               : "id BIGSERIAL PRIMARY KEY,";
-    const std::string schema = "CREATE TABLE IF NOT EXISTS runs (" + id + SchemaTail;
-    // Fronts and workers starting together on one PostgreSQL can race to create the same table;
-    // the loser finds it made on its next try.
-    for (int attempt = 1;; ++attempt) {
-        try {
-            db_->Query(schema);
-            return;
-        } catch (const StoreError&) {
-            if (attempt == SchemaAttempts) throw;
-            std::this_thread::sleep_for(std::chrono::milliseconds(100 * attempt));
-        }
-    }
+    MigrateStore(*db_);
 }
 
-InsertOutcome RunsStore::Insert(const NewRun& run) {
+InsertOutcome RunsStore::Insert(const NewRun& run, const QueueCaps& caps) {
+    // A run judged before is known by what was judged of it too: its input cut at its game's end
+    // sent on its own is the same run. SQLite's submitters take turns under the write lock; on
+    // PostgreSQL two fronts can both pass the checks at once, and a copy that slips in so is caught
+    // at its verdict.
+    WriteTransaction transaction(*db_);
+    const SqlRows same = db_->Query(
+        "SELECT id, name, status FROM runs WHERE identity = $1 OR judged_identity = $1 OR "
+        "replay_hash = $2 ORDER BY id LIMIT 1",
+        {run.identity, run.replayHash});
+    if (!same.empty()) {
+        const bool owner = same[0][1].value_or("") == run.name;
+        return {owner ? InsertResult::AlreadyStored : InsertResult::TakenByAnother, Int(same[0][0]),
+                StatusFromName(same[0][2].value_or(""))};
+    }
+    const SqlRows mine = db_->Query(
+        "SELECT COUNT(*) FROM runs WHERE status = 'queued' AND client_key = $1", {run.clientKey});
+    if (Int(mine[0][0]) >= caps.perClient) return {InsertResult::ClientQueueFull, 0, {}};
+    const SqlRows all = db_->Query("SELECT COUNT(*) FROM runs WHERE status = 'queued'");
+    if (Int(all[0][0]) >= caps.total) return {InsertResult::QueueFull, 0, {}};
     const SqlRows made = db_->Query(
-        "INSERT INTO runs (name, replay, replay_hash, client, submitted_ms, daily_date, gap_ms) "
-        "VALUES ($1, $2, $3, $4, $5, $6, $7) ON CONFLICT (replay_hash) DO NOTHING RETURNING id",
-        {run.name, run.replay, run.replayHash, run.client, run.submittedMs,
-         OptionalText(run.dailyDate), run.gapMs ? SqlValue(*run.gapMs) : SqlValue()});
-    if (!made.empty()) return {Int(made[0][0]), false, RunStatus::Queued};
-    const SqlRows stored =
-        db_->Query("SELECT id, status FROM runs WHERE replay_hash = $1", {run.replayHash});
-    if (stored.empty()) throw StoreError("store: a run vanished while it was stored");
-    return {Int(stored[0][0]), true, StatusFromName(stored[0][1].value_or(""))};
+        "INSERT INTO runs (name, replay, replay_hash, identity, client, client_key, submitted_ms, "
+        "daily_date, gap_ms) VALUES ($1, $2, $3, $4, $5, $6, $7, $8, $9) "
+        "ON CONFLICT (replay_hash) DO NOTHING RETURNING id",
+        {run.name, SqlBlob{run.replay}, run.replayHash, run.identity, run.client, run.clientKey,
+         run.submittedMs, OptionalText(run.dailyDate),
+         run.gapMs ? SqlValue(*run.gapMs) : SqlValue()});
+    if (made.empty()) throw StoreError("store: the same run was being stored at once; send again");
+    transaction.Commit();
+    return {InsertResult::Stored, Int(made[0][0]), RunStatus::Queued};
 }
 
 std::optional<RunRecord> RunsStore::Find(int64_t id) {
@@ -137,7 +120,7 @@ std::optional<RunRecord> RunsStore::Find(int64_t id) {
 std::optional<std::string> RunsStore::Replay(int64_t id) {
     const SqlRows rows = db_->Query("SELECT replay FROM runs WHERE id = $1", {id});
     if (rows.empty()) return std::nullopt;
-    return rows[0][0];
+    return rows[0][0].value_or("");
 }
 
 std::vector<RunRecord> RunsStore::Board(int rules, int limit,
@@ -155,38 +138,53 @@ std::vector<RunRecord> RunsStore::Board(int rules, int limit,
 }
 
 std::optional<int64_t> RunsStore::Rank(int64_t id) {
-    // Counts the shown runs ordered at or before this one (itself included), so a run that is not
-    // on the board counts none.
+    const auto run = Find(id);
+    return run ? Rank(*run) : std::nullopt;
+}
+
+std::optional<int64_t> RunsStore::Rank(const RunRecord& run) {
+    if (run.status != RunStatus::Verified || run.hidden) return std::nullopt;
+    // The shown runs with a better score, from the counts per score (board_counts, kept by
+    // triggers), then the ties ordered before it, a short range of the board's index.
+    const std::string ties =
+        "SELECT COUNT(*) FROM runs WHERE status = 'verified' AND rules = $1 AND hidden = 0 AND "
+        "score = $2 AND ";
     const SqlRows rows = db_->Query(
-        "SELECT COUNT(*) FROM runs r JOIN runs o ON o.rules = r.rules "
-        "WHERE r.id = $1 AND r.status = 'verified' AND r.hidden = 0 "
-        "AND o.status = 'verified' AND o.hidden = 0 AND (o.score > r.score OR "
-        "(o.score = r.score AND (o.submitted_ms < r.submitted_ms OR "
-        "(o.submitted_ms = r.submitted_ms AND o.id <= r.id))))",
-        {id});
-    const int64_t place = rows.empty() ? 0 : Int(rows[0][0]);
-    if (place == 0) return std::nullopt;
-    return place;
+        "SELECT COALESCE((SELECT SUM(shown) FROM board_counts WHERE rules = $1 AND score > $2), "
+        "0) + (" +
+            ties + "submitted_ms < $3) + (" + ties + "submitted_ms = $3 AND id <= $4)",
+        {int64_t{run.rules}, run.score, run.submittedMs, run.id});
+    return Int(rows[0][0]);
 }
 
 std::optional<ClaimedRun> RunsStore::Claim(int64_t nowMs, int64_t leaseUntilMs,
                                            const std::string& token) {
+    const std::string claimable =
+        " FROM runs r LEFT JOIN queue_turns t ON t.client_key = r.client_key WHERE r.status = "
+        "'queued' AND r.lease_until_ms < $1 AND r.not_before_ms <= $1";
+    // A look first, without the write lock: idle workers never hold up a submission.
+    if (db_->Query("SELECT r.id" + claimable + " LIMIT 1", {nowMs}).empty()) return std::nullopt;
     // PostgreSQL locks the chosen row and lets other claimants pass over it; SQLite's claimant
     // already holds the whole store's write lock.
-    const std::string lock = db_->dialect() == Dialect::Postgres ? " FOR UPDATE SKIP LOCKED" : "";
+    const std::string lock =
+        db_->dialect() == Dialect::Postgres ? " FOR UPDATE OF r SKIP LOCKED" : "";
     WriteTransaction transaction(*db_);
-    const SqlRows rows = db_->Query(
-        "SELECT id, replay FROM runs WHERE status = 'queued' AND lease_until_ms < $1 "
-        "ORDER BY id LIMIT 1" +
-            lock,
-        {nowMs});
+    const SqlRows rows = db_->Query("SELECT r.id, r.replay, r.client_key, r.faults" + claimable +
+                                        " ORDER BY COALESCE(t.served_ms, 0), r.id LIMIT 1" + lock,
+                                    {nowMs});
     if (rows.empty()) {
         transaction.Commit();
         return std::nullopt;
     }
-    ClaimedRun claimed{Int(rows[0][0]), rows[0][1].value_or(""), token};
+    ClaimedRun claimed{Int(rows[0][0]), rows[0][1].value_or(""), token,
+                       static_cast<int>(Int(rows[0][3]))};
     db_->Query("UPDATE runs SET lease_until_ms = $1, lease_token = $2 WHERE id = $3",
                {leaseUntilMs, token, claimed.id});
+    db_->Query(
+        "INSERT INTO queue_turns (client_key, served_ms) VALUES ($1, $2) "
+        "ON CONFLICT (client_key) DO UPDATE SET served_ms = excluded.served_ms",
+        {rows[0][2].value_or(""), nowMs});
+    db_->Query("DELETE FROM queue_turns WHERE served_ms < $1", {nowMs - TurnsKeptMs});
     transaction.Commit();
     return claimed;
 }
@@ -199,30 +197,74 @@ bool RunsStore::RenewLease(int64_t id, const std::string& token, int64_t leaseUn
                 .empty();
 }
 
-bool RunsStore::RecordVerdict(int64_t id, const std::string& token, const Verdict& v,
-                              int64_t nowMs) {
+bool RunsStore::RecordVerdict(int64_t id, const std::string& token, const Verdict& verdict,
+                              const std::string& judgedIdentity, int64_t nowMs) {
+    WriteTransaction transaction(*db_);
+    Verdict v = verdict;
+    const std::string sameRun = "the same run as run ";
+    if (v.status == RunStatus::Verified && !judgedIdentity.empty()) {
+        const SqlRows earlier = db_->Query(
+            "SELECT MIN(id) FROM runs WHERE judged_identity = $1 AND status = 'verified' AND "
+            "id < $2",
+            {judgedIdentity, id});
+        if (!earlier.empty() && earlier[0][0]) {
+            v.status = RunStatus::Rejected;
+            v.reason = sameRun + *earlier[0][0] + ", sent earlier";
+        }
+    }
     // A daily run that arrived sooner than its passes take at 60 a second is marked: the gap in
     // milliseconds times 60 against the passes times 1000.
+    const bool recorded =
+        !db_->Query(
+                "UPDATE runs SET status = $3, score = $4, stage = $5, passes = $6, rules = $7, "
+                "seed = $8, reason = $9, verified_ms = $10, judged_identity = $11, "
+                "lease_token = NULL, verifications = verifications + 1, faster_than_play = CASE "
+                "WHEN gap_ms IS NOT NULL AND gap_ms * 60 < CAST($6 AS BIGINT) * 1000 THEN 1 ELSE "
+                "0 END WHERE id = $1 AND lease_token = $2 AND status = 'queued' RETURNING id",
+                {id, token, std::string(RunStatusName(v.status)), v.score, int64_t{v.stage},
+                 v.passes, int64_t{v.rules}, static_cast<int64_t>(v.seed), v.reason, nowMs,
+                 judgedIdentity})
+             .empty();
+    if (!recorded) return false;
+    if (v.status == RunStatus::Rejected) {
+        db_->Query("UPDATE runs SET replay = $2 WHERE id = $1", {id, SqlBlob{}});
+    } else if (!judgedIdentity.empty()) {
+        // A later copy judged before this run leaves the board to it.
+        db_->Query(
+            "UPDATE runs SET status = 'rejected', reason = $3, replay = $4 WHERE "
+            "judged_identity = $1 AND status = 'verified' AND id > $2",
+            {judgedIdentity, id, sameRun + std::to_string(id) + ", sent earlier", SqlBlob{}});
+    }
+    transaction.Commit();
+    return true;
+}
+
+bool RunsStore::RecordFault(int64_t id, const std::string& token, const std::string& reason,
+                            int64_t notBeforeMs, int faultsMax) {
     return !db_->Query(
-                   "UPDATE runs SET status = $3, score = $4, stage = $5, passes = $6, rules = $7, "
-                   "seed = $8, reason = $9, verified_ms = $10, lease_token = NULL, "
-                   "verifications = verifications + 1, faster_than_play = CASE WHEN gap_ms IS "
-                   "NOT NULL AND gap_ms * 60 < CAST($6 AS BIGINT) * 1000 THEN 1 ELSE 0 END "
-                   "WHERE id = $1 AND lease_token = $2 AND status = 'queued' RETURNING id",
-                   {id, token, std::string(RunStatusName(v.status)), v.score, int64_t{v.stage},
-                    v.passes, int64_t{v.rules}, static_cast<int64_t>(v.seed), v.reason, nowMs})
+                   "UPDATE runs SET faults = faults + 1, lease_token = NULL, lease_until_ms = 0, "
+                   "not_before_ms = $3, reason = $4, status = CASE WHEN faults + 1 >= $5 THEN "
+                   "'unjudged' ELSE 'queued' END WHERE id = $1 AND lease_token = $2 AND "
+                   "status = 'queued' RETURNING id",
+                   {id, token, notBeforeMs, reason, int64_t{faultsMax}})
                 .empty();
+}
+
+int64_t RunsStore::RequeueUnjudged() {
+    return static_cast<int64_t>(
+        db_->Query("UPDATE runs SET status = 'queued', faults = 0, not_before_ms = 0, reason = '' "
+                   "WHERE status = 'unjudged' RETURNING id")
+            .size());
 }
 
 bool RunsStore::Hide(int64_t id) {
     return !db_->Query("UPDATE runs SET hidden = 1 WHERE id = $1 RETURNING id", {id}).empty();
 }
 
-std::vector<StoredResult> RunsStore::DecidedRuns(int rules) {
+std::vector<StoredResult> RunsStore::DecidedRuns() {
     const SqlRows rows = db_->Query(
-        "SELECT id, replay, status, score FROM runs WHERE status <> 'queued' AND rules = $1 "
-        "ORDER BY id",
-        {int64_t{rules}});
+        "SELECT id, replay, status, score FROM runs WHERE status IN ('verified', 'rejected') "
+        "AND LENGTH(replay) > 0 ORDER BY id");
     std::vector<StoredResult> runs;
     for (const SqlRow& row : rows) {
         runs.push_back(
@@ -239,20 +281,18 @@ std::vector<std::pair<int64_t, int64_t>> RunsStore::VerificationCounts() {
     return counts;
 }
 
-int64_t RunsStore::NoteDailySeen(const std::string& client, const std::string& day, int64_t nowMs) {
+void RunsStore::CheckHealth(int64_t nowMs, int64_t roomBytes) {
+    if (const auto free = db_->FreeBytes(); free && *free < roomBytes) {
+        throw StoreError("store: the disk holding it has " + std::to_string(*free >> 10) +
+                         " KiB free, less than a submission needs");
+    }
     db_->Query(
-        "INSERT INTO daily_first_seen (client, day, first_ms) VALUES ($1, $2, $3) "
-        "ON CONFLICT (client, day) DO NOTHING",
-        {client, day, nowMs});
-    return DailyFirstSeen(client, day).value_or(nowMs);
-}
-
-std::optional<int64_t> RunsStore::DailyFirstSeen(const std::string& client,
-                                                 const std::string& day) {
-    const SqlRows rows = db_->Query(
-        "SELECT first_ms FROM daily_first_seen WHERE client = $1 AND day = $2", {client, day});
-    if (rows.empty()) return std::nullopt;
-    return Int(rows[0][0]);
+        "INSERT INTO heartbeat (id, beat_ms) VALUES (1, $1) ON CONFLICT (id) DO UPDATE SET "
+        "beat_ms = excluded.beat_ms",
+        {nowMs});
+    const SqlRows rows = db_->Query("SELECT beat_ms FROM heartbeat WHERE id = 1");
+    // Another front may have written its own beat meanwhile: a row read back is enough.
+    if (rows.empty()) throw StoreError("store: the heartbeat written was not read back");
 }
 
 std::string RunsStore::Secret(const std::string& candidate) {

@@ -20,7 +20,13 @@ struct StoreError : std::runtime_error {
     using std::runtime_error::runtime_error;
 };
 
-using SqlValue = std::variant<std::monostate, int64_t, std::string>;
+// Bytes kept exactly as given (a replay may hold any byte, NUL included): bound as a BLOB on
+// SQLite and as binary bytea on PostgreSQL, never as text.
+struct SqlBlob {
+    std::string bytes;
+};
+
+using SqlValue = std::variant<std::monostate, int64_t, std::string, SqlBlob>;
 using SqlRow = std::vector<std::optional<std::string>>;
 using SqlRows = std::vector<SqlRow>;
 
@@ -30,11 +36,15 @@ class SqlConnection {
    public:
     virtual ~SqlConnection() = default;
     virtual Dialect dialect() const = 0;
-    // Runs one statement (or, with no parameters, several separated by ';') and returns its rows.
+    // Runs one statement (or, with no parameters, several separated by ';') and returns its rows;
+    // a BLOB or bytea column comes back as its bytes.
     virtual SqlRows Query(const std::string& sql, const std::vector<SqlValue>& params = {}) = 0;
     // A transaction that takes the write lock at once (SQLite's BEGIN IMMEDIATE), so two
     // claimants never both read the same queued run as free.
     virtual void BeginWrite() = 0;
+    // The bytes free on the disk that holds the store, when the store is a file here (SQLite);
+    // none for a store on a server of its own, which reports a full disk as a failed write.
+    virtual std::optional<int64_t> FreeBytes() const { return std::nullopt; }
 };
 
 // "sqlite:PATH" or "postgresql://..."; anything else, or a store that cannot be opened, throws

@@ -1,7 +1,12 @@
 // The embedded store: one SQLite file, shared by the front's threads and the worker processes
 // through SQLite's own file locks.
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "sql_store.h"
@@ -14,7 +19,8 @@ constexpr int BusyTimeoutMs = 30'000;
 
 class SqliteConnection final : public SqlConnection {
    public:
-    explicit SqliteConnection(const std::string& path) {
+    explicit SqliteConnection(const std::string& path) : path_(path) {
+        CreateOwnerOnly(path);
         if (sqlite3_open_v2(path.c_str(), &db_,
                             SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX,
                             nullptr) != SQLITE_OK) {
@@ -54,13 +60,18 @@ class SqliteConnection final : public SqlConnection {
             if (rc != SQLITE_ROW) break;
             SqlRow row;
             for (int c = 0; c < sqlite3_column_count(stmt); ++c) {
-                const auto* text = sqlite3_column_text(stmt, c);
-                if (text == nullptr) {
+                if (sqlite3_column_type(stmt, c) == SQLITE_NULL) {
                     row.emplace_back();
-                } else {
-                    row.emplace_back(std::string(reinterpret_cast<const char*>(text),
-                                                 sqlite3_column_bytes(stmt, c)));
+                    continue;
                 }
+                // A BLOB is read as bytes: as text, SQLite would stop nowhere but could convert.
+                const void* bytes = sqlite3_column_type(stmt, c) == SQLITE_BLOB
+                                        ? sqlite3_column_blob(stmt, c)
+                                        : sqlite3_column_text(stmt, c);
+                const int size = sqlite3_column_bytes(stmt, c);
+                row.emplace_back(bytes == nullptr ? std::string()
+                                                  : std::string(static_cast<const char*>(bytes),
+                                                                static_cast<size_t>(size)));
             }
             rows.push_back(std::move(row));
         }
@@ -75,7 +86,24 @@ class SqliteConnection final : public SqlConnection {
 
     void BeginWrite() override { Query("BEGIN IMMEDIATE", {}); }
 
+    std::optional<int64_t> FreeBytes() const override {
+        struct statvfs disk {};
+        if (statvfs(path_.c_str(), &disk) != 0) return std::nullopt;
+        return static_cast<int64_t>(disk.f_bavail) * static_cast<int64_t>(disk.f_frsize);
+    }
+
    private:
+    // The store holds the daily seed's secret and the clients' addresses: a new store is made
+    // readable by its owner only, and SQLite gives its -wal and -shm files the store's own mode.
+    // O_NOFOLLOW: a link planted where the store is to be made is refused, never written through.
+    static void CreateOwnerOnly(const std::string& path) {
+        const int fd = open(path.c_str(), O_RDWR | O_CREAT | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd < 0) {
+            throw StoreError("cannot open the store " + path + ": " + std::strerror(errno));
+        }
+        close(fd);
+    }
+
     // Parameters are bound by their names ($1, $2, ...), so a query may use them in any order.
     static int Bind(sqlite3_stmt* stmt, const std::vector<SqlValue>& params) {
         for (size_t i = 0; i < params.size(); ++i) {
@@ -89,6 +117,9 @@ class SqliteConnection final : public SqlConnection {
             } else if (const auto* s = std::get_if<std::string>(&v)) {
                 rc = sqlite3_bind_text(stmt, index, s->data(), static_cast<int>(s->size()),
                                        SQLITE_TRANSIENT);
+            } else if (const auto* b = std::get_if<SqlBlob>(&v)) {
+                rc = sqlite3_bind_blob(stmt, index, b->bytes.data(),
+                                       static_cast<int>(b->bytes.size()), SQLITE_TRANSIENT);
             } else {
                 rc = sqlite3_bind_null(stmt, index);
             }
@@ -97,6 +128,7 @@ class SqliteConnection final : public SqlConnection {
         return SQLITE_OK;
     }
 
+    std::string path_;
     sqlite3* db_ = nullptr;
 };
 

@@ -9,6 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <cstring>
 #include <new>
 #include <nlohmann/json.hpp>
 
@@ -29,11 +30,19 @@ constexpr int ExitMemoryLimit = 86;
     _exit(ExitMemoryLimit);
 }
 
-Verdict Rejected(std::string reason) {
-    Verdict v;
-    v.status = RunStatus::Rejected;
-    v.reason = std::move(reason);
-    return v;
+ChildOutcome Rejected(std::string reason) {
+    ChildOutcome out;
+    out.kind = ChildOutcome::Kind::Judged;
+    out.verdict.status = RunStatus::Rejected;
+    out.verdict.reason = std::move(reason);
+    return out;
+}
+
+ChildOutcome Fault(std::string what) {
+    ChildOutcome out;
+    out.kind = ChildOutcome::Kind::MachineFault;
+    out.fault = std::move(what);
+    return out;
 }
 
 std::string VerdictText(const Verdict& v) {
@@ -43,7 +52,8 @@ std::string VerdictText(const Verdict& v) {
                         {"passes", v.passes},
                         {"rules", v.rules},
                         {"seed", v.seed},
-                        {"reason", v.reason}};
+                        {"reason", v.reason},
+                        {"played", v.played}};
     return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
@@ -59,6 +69,7 @@ bool ReadVerdict(const std::string& text, Verdict* v) {
         v->rules = j.at("rules").get<int>();
         v->seed = j.at("seed").get<uint64_t>();
         v->reason = j.at("reason").get<std::string>();
+        v->played = j.at("played").get<int64_t>();
     } catch (const nlohmann::json::exception&) {
         return false;
     }
@@ -90,35 +101,63 @@ void WriteAll(int fd, const std::string& text) {
     _exit(0);
 }
 
-std::string LimitReason(int status, const VerifyLimits& limits, bool endedByWorker) {
-    if (endedByWorker) return "the verification exceeded its time limit";
-    if (WIFEXITED(status) && WEXITSTATUS(status) == ExitMemoryLimit) {
-        return "the verification exceeded its memory limit of " +
-               std::to_string(limits.memoryBytes >> 20) + " MiB";
+double CpuSeconds(const rusage& usage) {
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+// The share of its CPU time a child must have used for a CPU signal to be its own: the kernel
+// judges the limit on its precise clock, while the rusage read here is sampled, and fell short by
+// about 2% in tests.
+constexpr double CpuEarnedShare = 0.9;
+
+// What the child's end says: a verdict, a limit the run itself reached, or the machine's fault.
+// The kernel sends SIGXCPU at the CPU limit and SIGKILL a second later; a SIGKILL that comes
+// before the child used its CPU time came from outside, and says nothing of the run.
+ChildOutcome Outcome(int status, const rusage& usage, const std::string& text,
+                     const VerifyLimits& limits) {
+    Verdict verdict;
+    if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadVerdict(text, &verdict)) {
+        return {ChildOutcome::Kind::Judged, verdict, {}};
     }
+    if (WIFEXITED(status) && WEXITSTATUS(status) == ExitMemoryLimit) {
+        return Rejected("the verification exceeded its memory limit of " +
+                        std::to_string(limits.memoryBytes >> 20) + " MiB");
+    }
+    const double cpu = CpuSeconds(usage);
     if (WIFSIGNALED(status)) {
         const int sig = WTERMSIG(status);
-        if (sig == SIGXCPU || sig == SIGKILL) {
-            return "the verification exceeded its CPU-time limit of " +
-                   std::to_string(limits.cpuSeconds) + " s";
+        if ((sig == SIGXCPU || sig == SIGKILL) && cpu >= CpuEarnedShare * limits.cpuSeconds) {
+            return Rejected("the verification exceeded its CPU-time limit of " +
+                            std::to_string(limits.cpuSeconds) + " s");
         }
-        return "the verification ended on signal " + std::to_string(sig);
+        return Fault("the verifying process ended on signal " + std::to_string(sig) + " after " +
+                     std::to_string(static_cast<int>(cpu * 1000)) + " ms of CPU time");
     }
-    return "the verification gave no verdict";
+    if (WIFEXITED(status)) {
+        return Fault("the verifying process exited with status " +
+                     std::to_string(WEXITSTATUS(status)) + " and no verdict");
+    }
+    return Fault("the verifying process gave no verdict");
 }
 
 }  // namespace
 
-Verdict VerifyInChild(const std::string& replay, const ReplayJudge& judge,
-                      const VerifyLimits& limits, const std::function<void()>& waiting) {
+ChildOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
+                           const VerifyLimits& limits, const std::function<void()>& waiting) {
     int fds[2];
-    if (pipe(fds) != 0) return Rejected("the verifier could not start (no pipe)");
+    if (pipe(fds) != 0) {
+        return Fault(std::string("the verifier could not start (no pipe: ") + std::strerror(errno) +
+                     ")");
+    }
     const pid_t parent = getpid();
     const pid_t child = fork();
     if (child < 0) {
+        const int error = errno;
         close(fds[0]);
         close(fds[1]);
-        return Rejected("the verifier could not start (no process)");
+        return Fault(std::string("the verifier could not start (no process: ") +
+                     std::strerror(error) + ")");
     }
     if (child == 0) {
         close(fds[0]);
@@ -155,14 +194,15 @@ Verdict VerifyInChild(const std::string& replay, const ReplayJudge& judge,
     }
     close(fds[0]);
     int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
+    rusage usage{};
+    while (wait4(child, &status, 0, &usage) < 0 && errno == EINTR) {
     }
-    Verdict verdict;
-    if (!endedByWorker && WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
-        ReadVerdict(text, &verdict)) {
-        return verdict;
+    if (endedByWorker) {
+        // Neither finished nor used its CPU time: stuck on the machine, not on the rules.
+        return Fault("the verifying process was stuck for " + std::to_string(wallLimit.count()) +
+                     " s and was ended");
     }
-    return Rejected(LimitReason(status, limits, endedByWorker));
+    return Outcome(status, usage, text, limits);
 }
 
 }  // namespace scores

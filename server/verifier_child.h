@@ -1,6 +1,8 @@
 // One verification in a process of its own. The game's state is global, so a process plays one
 // replay and ends; the limits are set in the child, so a replay that runs away in time or memory
-// kills only its child, and the run is rejected with the limit it hit.
+// kills only its child, and the run is rejected with the limit it hit. Only the run decides its
+// verdict: a child killed by anything but its own limit, or one that could not be started, is the
+// machine's fault, and the run is played again.
 #pragma once
 
 #include <cstdint>
@@ -19,10 +21,23 @@ struct VerifyLimits {
 // Plays a replay by the game's rules; runs in the child only.
 using ReplayJudge = std::function<Verdict(const std::string& replay)>;
 
+struct ChildOutcome {
+    enum class Kind {
+        // The rules (or the run's own limits) decided: the verdict stands.
+        Judged,
+        // The machine failed (no pipe or process, a kill from outside, a child stuck without
+        // spending CPU): nothing is known of the run; `fault` says what happened.
+        MachineFault,
+    };
+    Kind kind = Kind::MachineFault;
+    Verdict verdict;
+    std::string fault;
+};
+
 // Forks (the caller must be single-threaded), plays the replay under the limits in the child and
 // reads its verdict over a pipe. `waiting` is called about once a second while the child plays
 // (the worker renews its lease there).
-Verdict VerifyInChild(const std::string& replay, const ReplayJudge& judge,
-                      const VerifyLimits& limits, const std::function<void()>& waiting);
+ChildOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
+                           const VerifyLimits& limits, const std::function<void()>& waiting);
 
 }  // namespace scores

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -12,13 +13,16 @@
 #include <thread>
 #include <vector>
 
+#include "base/replay.h"
 #include "daily_seed.h"
+#include "run_identity.h"
 
 namespace scores {
 namespace {
 
-constexpr auto IdlePause = std::chrono::milliseconds(100);
 constexpr auto StoreRetryPause = std::chrono::seconds(1);
+constexpr int64_t FaultBackOffFirstMs = 5'000;
+constexpr int64_t FaultBackOffLongestMs = 600'000;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -36,6 +40,14 @@ void StopOnSignals() {
 void DieWithParent(pid_t parent) {
     prctl(PR_SET_PDEATHSIG, SIGKILL);
     if (getppid() != parent) _exit(1);
+}
+
+// The digest of what the verdict judged: the input up to the judged game's end. A run the reader
+// refused has none (it never reaches a board).
+std::string JudgedIdentityOf(const std::string& replay, const Verdict& verdict) {
+    if (verdict.status != RunStatus::Verified) return "";
+    const base::Result<plat::Replay> parsed = plat::ParseReplay(replay);
+    return parsed ? JudgedIdentity(*parsed, verdict.played) : "";
 }
 
 // Claims and verifies one run; false when the queue was empty.
@@ -56,8 +68,19 @@ bool VerifyOne(RunsStore& store, const WorkerOptions& options, const ReplayJudge
             std::fprintf(stderr, "zq-scores: worker %d: %s\n", getpid(), e.what());
         }
     };
-    const Verdict verdict = VerifyInChild(claimed->replay, judge, options.limits, renewLease);
-    if (!store.RecordVerdict(claimed->id, token, verdict, NowMs())) {
+    const ChildOutcome outcome = VerifyInChild(claimed->replay, judge, options.limits, renewLease);
+    bool recorded = false;
+    if (outcome.kind == ChildOutcome::Kind::MachineFault) {
+        std::fprintf(stderr, "zq-scores: worker %d: run %lld: %s; it will be played again\n",
+                     getpid(), static_cast<long long>(claimed->id), outcome.fault.c_str());
+        recorded =
+            store.RecordFault(claimed->id, token, outcome.fault,
+                              NowMs() + FaultBackOffMs(claimed->faults + 1), options.faultsMax);
+    } else {
+        recorded = store.RecordVerdict(claimed->id, token, outcome.verdict,
+                                       JudgedIdentityOf(claimed->replay, outcome.verdict), NowMs());
+    }
+    if (!recorded) {
         std::fprintf(stderr, "zq-scores: worker %d: run %lld was claimed again meanwhile\n",
                      getpid(), static_cast<long long>(claimed->id));
     }
@@ -66,14 +89,30 @@ bool VerifyOne(RunsStore& store, const WorkerOptions& options, const ReplayJudge
 
 }  // namespace
 
+int64_t FaultBackOffMs(int faults) {
+    int64_t wait = FaultBackOffFirstMs;
+    for (int i = 1; i < faults && wait < FaultBackOffLongestMs; ++i) wait *= 2;
+    return std::min(wait, FaultBackOffLongestMs);
+}
+
+int64_t IdleBackOff::Next() {
+    pauseMs_ = pauseMs_ == 0 ? FirstMs : std::min(pauseMs_ * 2, LongestMs);
+    return pauseMs_;
+}
+
 int RunWorker(const WorkerOptions& options, const ReplayJudge& judge) {
     StopOnSignals();
     while (!stopRequested) {
         try {
             RunsStore store(OpenConnection(options.storeUrl));
             store.EnsureSchema();
+            IdleBackOff idle;
             while (!stopRequested) {
-                if (!VerifyOne(store, options, judge)) std::this_thread::sleep_for(IdlePause);
+                if (VerifyOne(store, options, judge)) {
+                    idle.Reset();
+                } else {
+                    std::this_thread::sleep_for(std::chrono::milliseconds(idle.Next()));
+                }
             }
         } catch (const StoreError& e) {
             std::fprintf(stderr, "zq-scores: worker %d: %s\n", getpid(), e.what());

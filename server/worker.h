@@ -16,6 +16,28 @@ struct WorkerOptions {
     // A run's lease is renewed while it is played; a worker that dies stops renewing, and the run
     // is claimed again this long after its last renewal.
     int leaseSeconds = 30;
+    // After this many of the machine's faults, a run is "not judged yet" until an operator
+    // queues it again (`zq-scores requeue`).
+    int faultsMax = 5;
+};
+
+// How long a run the machine failed `faults` times waits before it is played again: 5 s,
+// doubling, at most 10 minutes.
+int64_t FaultBackOffMs(int faults);
+
+// An idle worker's pause before it looks at the queue again: 100 ms after a run, doubling while
+// the queue stays empty, at most 2 s.
+class IdleBackOff {
+   public:
+    static constexpr int64_t FirstMs = 100;
+    static constexpr int64_t LongestMs = 2000;
+    // The pause to take now that the queue was found empty.
+    int64_t Next();
+    // A run was found: the next empty queue is looked at again soon.
+    void Reset() { pauseMs_ = 0; }
+
+   private:
+    int64_t pauseMs_ = 0;
 };
 
 // Runs until SIGTERM or SIGINT; returns the exit status.

@@ -5,6 +5,8 @@ accepted is lost or verified twice, and a shared PostgreSQL serves several front
 """
 import json
 import os
+import signal
+import sqlite3
 import subprocess
 import sys
 import tempfile
@@ -60,8 +62,12 @@ def test_rules_decide(tmp):
         first = server.submit(full, "bot")
         check(first.status == 202 and first.json()["status"] == "queued", first.body)
         run_id = first.json()["id"]
-        again = server.submit(full, "bot again")
-        check(again.json()["id"] == run_id, "a stored replay submitted again has its stored id")
+        again = server.submit(full, "bot")
+        check(again.status == 200 and again.json()["id"] == run_id,
+              "a stored replay sent again by its sender has its stored id")
+        copied = server.submit(full, "bot again")
+        check(copied.status == 409 and copied.json()["id"] == run_id,
+              "the same replay under another name: %d %s" % (copied.status, copied.body))
 
         # One input line changed, a third of the way in: the player lets go of the pad there.
         lines = full.splitlines()
@@ -276,9 +282,16 @@ def with_line_after_seed(replay, line):
 
 
 def submit_all(servers, replays):
+    """Sends every replay, as a patient client does: when its share of the queue is full (429),
+    it sends again once runs of its own have been played."""
     ids = []
     for n, replay in enumerate(replays):
-        a = servers[n % len(servers)].submit(replay, "run %d" % n)
+        deadline = time.time() + 300
+        while True:
+            a = servers[n % len(servers)].submit(replay, "run %d" % n)
+            if a.status != 429 or time.time() > deadline:
+                break
+            time.sleep(0.2)
         check(a.status == 202, "%d: %s" % (a.status, a.body))
         ids.append(a.json()["id"])
     return ids
@@ -290,7 +303,12 @@ def nothing_lost(query, servers):
     replays = []
     for n in range(16):
         name = "full-1.txt" if n % 4 == 3 else "stage-%02d.txt" % (n % 15 + 1)
-        replays.append(replay_text(name).replace("seed", "# copy %d\nseed" % n, 1))
+        # Each a run of its own (a comment would not do: a copy with one is the same run), the
+        # game started a few passes later.
+        lines = replay_text(name).splitlines()
+        first_step = step_lines(lines)[0]
+        lines.insert(first_step, "%d 0" % (n + 1))
+        replays.append("\n".join(lines) + "\n")
     ids = submit_all(servers, replays)
     deadline = time.time() + 300
     while time.time() < deadline:
@@ -346,6 +364,370 @@ def test_postgresql(tmp):
             w.stop()
         for s in servers:
             s.stop()
+        pg.stop()
+
+
+def step_lines(lines):
+    return [i for i, l in enumerate(lines) if l[:1].isdigit()]
+
+
+def test_copies(tmp):
+    """A run belongs to its first sender: a downloaded run sent again with a comment, CRLF, a
+    trailing newline or a step split in two is refused naming the first run; one with input
+    added after its game's end is judged, and leaves the board to the first."""
+    server = Server(BINARY, "sqlite:" + os.path.join(tmp, "runs.db"), tmp,
+                    extra=["--submissions-per-minute", "1000"]).start()
+    try:
+        # Stage 1's run, ended by F2, with idle passes after: the game ends at the F2.
+        original = replay_text("stage-01.txt") + "1 0 f2\n200 0\n"
+        first = server.submit(original, "owner")
+        check(first.status == 202, first.body)
+        first_id = first.json()["id"]
+        server.wait_decided([first_id])
+        downloaded = request(server.base, "GET", "/runs/%d.zqr" % first_id).body.decode()
+        check(downloaded == original, "the download is the replay as sent")
+
+        lines = downloaded.splitlines()
+        at = next(i for i in step_lines(lines) if int(lines[i].split()[0]) >= 2)
+        count, rest = lines[at].split(" ", 1)
+        split = lines[:at] + ["1 " + rest, "%d %s" % (int(count) - 1, rest)] + lines[at + 1:]
+        copies = {
+            "a comment": downloaded.replace("seed", "# mine now\nseed", 1),
+            "CRLF endings": downloaded.replace("\n", "\r\n"),
+            "a trailing newline": downloaded + "\n",
+            "no final newline": downloaded.rstrip("\n"),
+            "a step split in two": "\n".join(split) + "\n",
+        }
+        for what, body in copies.items():
+            a = server.submit(body, "copier")
+            check(a.status == 409 and a.json()["id"] == first_id and
+                  str(first_id) in a.json()["error"], "%s: %d %s" % (what, a.status, a.body))
+        mine = server.submit(copies["CRLF endings"], "owner")
+        check(mine.status == 200 and mine.json()["id"] == first_id,
+              "the owner sending it again: %d %s" % (mine.status, mine.body))
+
+        after_end = server.submit(downloaded + "50 8\n", "copier")
+        check(after_end.status == 202, "a step after the end is a new submission: %s" %
+              after_end.body)
+        copy_id = after_end.json()["id"]
+        judged = server.wait_decided([copy_id])[copy_id]
+        check(judged["status"] == "rejected" and
+              judged["reason"] == "the same run as run %d, sent earlier" % first_id,
+              "the copy judged: %s" % judged)
+        board = request(server.base, "GET", "/api/board").json()["runs"]
+        check([(b["id"], b["name"]) for b in board] == [(first_id, "owner")], "board: %s" % board)
+        gone = request(server.base, "GET", "/runs/%d.zqr" % copy_id)
+        check(gone.status == 410 and "not kept" in gone.json()["error"],
+              "a rejected run's replay: %d %s" % (gone.status, gone.body))
+    finally:
+        server.stop()
+
+
+def test_queue_caps(tmp):
+    """A client fills its own share of the queue (429), the queue as a whole has a cap (503),
+    and /api/daily writes nothing."""
+    path = os.path.join(tmp, "runs.db")
+    server = Server(BINARY, "sqlite:" + path, tmp, workers=0,
+                    extra=["--submissions-per-minute", "1000"]).start()
+    try:
+        answers = [server.submit(short_replay(n), "flood") for n in range(26)]
+        check([a.status for a in answers] == [202] * 25 + [429],
+              "25 queued from one client, then refused: %s" % [a.status for a in answers])
+        check(int(answers[-1].headers["Retry-After"]) > 0, "429 says when to come back")
+
+        # Other clients fill the rest of the queue (2000 runs in all).
+        sqlite_query(path, "DELETE FROM runs")
+        with sqlite3.connect(path) as db:
+            db.executemany(
+                "INSERT INTO runs (name, replay, replay_hash, identity, client, client_key, "
+                "submitted_ms) VALUES ('x', x'00', ?, ?, ?, ?, 1)",
+                [("h%d" % n, "i%d" % n, "10.0.%d.%d" % (n // 250, n % 250),
+                  "10.0.%d.%d" % (n // 250, n % 250)) for n in range(2000)])
+        full = server.submit(short_replay(5000), "late")
+        check(full.status == 503 and int(full.headers["Retry-After"]) > 0,
+              "a full queue: %d %s" % (full.status, full.body))
+
+        for _ in range(20):
+            check(request(server.base, "GET", "/api/daily").status == 200, "daily")
+        tables = [r[0] for r in sqlite_query(path, "SELECT name FROM sqlite_master")]
+        check("daily_first_seen" not in tables, "/api/daily keeps nothing in the store: %s" %
+              tables)
+    finally:
+        server.stop()
+
+
+def test_fair_queue(tmp):
+    """Ten clients flood the queue with 20 runs each; an honest run sent next waits for one run
+    per flooding client at most, not for the whole flood."""
+    path = os.path.join(tmp, "runs.db")
+    server = Server(BINARY, "sqlite:" + path, tmp, workers=0).start()
+    worker = None
+    try:
+        flood = replay_text("stage-07.txt").encode()
+        with sqlite3.connect(path) as db:
+            db.executemany(
+                "INSERT INTO runs (name, replay, replay_hash, identity, client, client_key, "
+                "submitted_ms) VALUES ('flood', ?, ?, ?, ?, ?, 1)",
+                [(flood, "h%d" % n, "i%d" % n, "198.51.100.%d" % (n % 10),
+                  "198.51.100.%d" % (n % 10)) for n in range(200)])
+        honest = server.submit(replay_text("stage-01.txt"), "honest")
+        check(honest.status == 202, honest.body)
+        honest_id = honest.json()["id"]
+        worker = Worker(BINARY, "sqlite:" + path, tmp)
+        server.wait_decided([honest_id], seconds=300)
+        # The flood's runs judged before the honest one: one per flooding client.
+        decided = int(sqlite_query(
+            path, "SELECT COUNT(*) FROM runs WHERE name = 'flood' AND status <> 'queued' AND "
+            "verified_ms <= (SELECT verified_ms FROM runs WHERE id = %d)" % honest_id)[0][0])
+        check(decided <= 10, "the honest run waited for %d of the flood's 200 runs" % decided)
+    finally:
+        if worker:
+            worker.stop()
+        server.stop()
+
+
+def descendants(pid):
+    """The ids of a process's descendants, from /proc."""
+    children = {}
+    for entry in os.listdir("/proc"):
+        if entry.isdigit():
+            try:
+                with open("/proc/%s/stat" % entry) as f:
+                    ppid = int(f.read().rsplit(")", 1)[1].split()[1])
+            except (OSError, IndexError, ValueError):
+                continue
+            children.setdefault(ppid, []).append(int(entry))
+    found, todo = [], [pid]
+    while todo:
+        for child in children.get(todo.pop(), []):
+            found.append(child)
+            todo.append(child)
+    return found
+
+
+def cpu_ms(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) * 1000 // os.sysconf("SC_CLK_TCK")
+
+
+def test_machine_faults(tmp):
+    """A verifying child killed from outside, or no process to play in: the run is played again
+    and ends verified, never rejected for the machine's fault."""
+    path = os.path.join(tmp, "runs.db")
+    server = Server(BINARY, "sqlite:" + path, tmp).start()
+    try:
+        run_id = server.submit(replay_text("full-2.txt"), "killed").json()["id"]
+        # serve -> keeper -> worker -> child: the child is the one three levels down.
+        deadline = time.time() + 60
+        child = None
+        while child is None and time.time() < deadline:
+            playing = []
+            for pid in descendants(server.proc.pid):
+                try:
+                    if len(ancestry(pid, server.proc.pid)) == 3:
+                        playing.append(pid)
+                except OSError:
+                    pass
+            for pid in playing:
+                try:
+                    if cpu_ms(pid) >= 100:
+                        child = pid
+                except OSError:
+                    pass
+            time.sleep(0.02)
+        check(child is not None, "no verifying child seen")
+        # Killed from outside after a tenth of a second of play, far from its CPU-time limit.
+        os.kill(child, 9)
+        r = server.wait_decided([run_id], seconds=300)[run_id]
+        check(r["status"] == "verified" and r["score"] == 57400,
+              "a run whose child was killed from outside: %s" % r)
+    finally:
+        server.stop()
+
+    # No process can be started: the worker runs as an unprivileged user allowed one process.
+    path = os.path.join(tmp, "nproc.db")
+    server = Server(BINARY, "sqlite:" + path, tmp, workers=0).start()
+    worker = None
+    try:
+        run_id = server.submit(replay_text("stage-01.txt"), "unforked").json()["id"]
+        for suffix in ("", "-wal", "-shm"):
+            os.chown(path + suffix, 65534, 65534)
+        # RLIMIT_NPROC does not bind root: the worker runs as nobody, allowed its own process.
+        log = open(os.path.join(tmp, "nproc-worker.log"), "a")
+        worker = subprocess.Popen(
+            ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
+             "prlimit", "--nproc=1", "--", BINARY, "verify", "--store", "sqlite:" + path] +
+            scores_harness.data_option(), stdout=log, stderr=subprocess.STDOUT)
+        deadline = time.time() + 60
+        while time.time() < deadline:
+            faults, status, reason = sqlite_query(
+                path, "SELECT faults, status, reason FROM runs WHERE id = %d" % run_id)[0]
+            if int(faults) >= 1:
+                break
+            time.sleep(0.1)
+        check(int(faults) >= 1 and status == "queued" and "could not start" in reason,
+              "no process to play in: %s %s %s" % (faults, status, reason))
+        check(server.run(run_id)["status"] == "queued", "shown as waiting")
+        scores_harness.stop_process(worker)
+        worker = None
+        helper = Worker(BINARY, "sqlite:" + path, tmp)
+        r = server.wait_decided([run_id], seconds=120)[run_id]
+        check(r["status"] == "verified", "played again once a process could start: %s" % r)
+    finally:
+        if worker:
+            scores_harness.stop_process(worker)
+        server.stop()
+
+
+def ancestry(pid, top):
+    """The chain of parents from pid up to (not including) top."""
+    chain = []
+    while pid != top and pid > 1:
+        chain.append(pid)
+        with open("/proc/%d/stat" % pid) as f:
+            pid = int(f.read().rsplit(")", 1)[1].split()[1])
+    return chain
+
+
+FIXTURE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "fixtures", "store-1.1.0.sql")
+
+
+def fixture_sql(id_column):
+    with open(FIXTURE) as f:
+        return f.read().replace("ID_COLUMN", id_column)
+
+
+def store_checks(server, query, hide_store):
+    """The same on both stores: a 1.1.0 store migrated, replay bytes kept exactly, ids out of
+    range refused."""
+    check(query("SELECT version FROM schema_version") == [["2"]], "schema version")
+    old = server.run(1)
+    check(old["status"] == "verified" and old["name"] == "old champion" and old["rank"] == 1,
+          "1.1.0's verified run: %s" % old)
+    check(server.run(3)["status"] != "rejected", "1.1.0's machine-fault rejection is played again")
+    check(server.run(2)["status"] == "rejected", "a rules rejection stands")
+    check(request(server.base, "GET", "/runs/2.zqr").status == 410, "its body is not kept")
+    check(query("SELECT client_key FROM runs WHERE id = 4") == [["2001:db8:1:2::/64"]],
+          "the queued run's client key")
+    results = server.wait_decided([3, 4], seconds=120)
+    check(results[3]["status"] == "verified", "the wronged run: %s" % results[3])
+    again = server.submit(replay_text("stage-01.txt"), "copier")
+    check(again.status == 409 and again.json()["id"] == 1, "a copy of a 1.1.0 run: %s" % again.body)
+
+    body = replay_text("stage-05.txt").encode().replace(
+        b"seed", b"# nul \x00 and \xff kept\nseed", 1)
+    sent = server.submit(body, "bytes")
+    check(sent.status == 202, "a NUL and 0xFF in a comment: %d %s" % (sent.status, sent.body))
+    run_id = sent.json()["id"]
+    check(request(server.base, "GET", "/runs/%d.zqr" % run_id).body == body, "bytes kept queued")
+    check(server.wait_decided([run_id])[run_id]["status"] == "verified", "verified")
+    check(request(server.base, "GET", "/runs/%d.zqr" % run_id).body == body, "bytes kept")
+    # Every shown run's rank is its place on the board (the counts per score follow verdicts).
+    board = request(server.base, "GET", "/api/board").json()["runs"]
+    check(len(board) >= 3 and [server.run(b["id"])["rank"] for b in board] ==
+          list(range(1, len(board) + 1)), "ranks against the board: %s" % board)
+
+    for path in ("/api/runs/99999999999999999999", "/runs/99999999999999999999.zqr",
+                 "/api/runs/0", "/api/runs/-1"):
+        a = request(server.base, "GET", path)
+        check(a.status == 400 and "number from 1" in a.json()["error"], "%s: %d" % (path, a.status))
+    check(request(server.base, "GET", "/api/runs/9223372036854775807").status == 404, "max id")
+    hide = subprocess.run([BINARY, "hide", "99999999999999999999", "--store", hide_store],
+                          capture_output=True, text=True)
+    check(hide.returncode == 2 and hide.stderr.count("\n") == 1 and "from 1 to" in hide.stderr,
+          "hide out of range: %d %r" % (hide.returncode, hide.stderr))
+    check(query("SELECT hidden FROM runs WHERE hidden <> 0") == [], "nothing hidden")
+
+
+def test_store_sqlite(tmp):
+    path = os.path.join(tmp, "runs.db")
+    with sqlite3.connect(path) as db:
+        db.executescript(fixture_sql("id INTEGER PRIMARY KEY AUTOINCREMENT,"))
+    os.chmod(path, 0o600)
+    server = Server(BINARY, "sqlite:" + path, tmp).start()
+    try:
+        store_checks(server, lambda sql: sqlite_query(path, sql), "sqlite:" + path)
+    finally:
+        server.stop()
+    # A new store and its -wal and -shm are readable by their owner alone.
+    fresh = os.path.join(tmp, "fresh.db")
+    server = Server(BINARY, "sqlite:" + fresh, tmp, workers=0).start()
+    try:
+        server.submit(short_replay(1), "x")
+        for suffix in ("", "-wal", "-shm"):
+            mode = os.stat(fresh + suffix).st_mode & 0o777
+            check(mode == 0o600, "%s is %o" % (fresh + suffix, mode))
+    finally:
+        server.stop()
+    full_disk(tmp)
+
+
+def full_disk(tmp):
+    """The store on a small disk of its own (a tmpfs in the server's own mount namespace, so the
+    machine's mounts are untouched), then the disk filled: /healthz says so, and recovers."""
+    disk = os.path.join(tmp, "disk")
+    os.mkdir(disk)
+    port = scores_harness.free_port()
+    base = "http://127.0.0.1:%d" % port
+    log = open(os.path.join(tmp, "full-disk.log"), "a")
+    proc = subprocess.Popen(
+        ["unshare", "--mount", "--propagation", "private", "sh", "-c",
+         'mount -t tmpfs -o size=8m zq-test-disk "$1" && exec "$2" serve --workers 0 '
+         '--listen 127.0.0.1:"$3" --store sqlite:"$1"/runs.db', "sh", disk, BINARY, str(port)],
+        stdout=log, stderr=subprocess.STDOUT)
+    try:
+        deadline = time.time() + 30
+        while time.time() < deadline:
+            try:
+                if request(base, "GET", "/healthz", timeout=2).status == 200:
+                    break
+            except OSError:
+                pass
+            time.sleep(0.05)
+        check(request(base, "GET", "/healthz").status == 200, "healthz on a disk with room")
+        # The server's own view of the folder: its tmpfs.
+        filler = "/proc/%d/root%s/filler" % (proc.pid, disk)
+        with open(filler, "wb", buffering=0) as f:
+            try:
+                while f.write(b"\0" * 65536):
+                    pass
+            except OSError:
+                pass
+        full = request(base, "GET", "/healthz")
+        check(full.status == 503 and b"disk" in full.body, "healthz on a full disk: %d %s" %
+              (full.status, full.body))
+        os.remove(filler)
+        check(request(base, "GET", "/healthz").status == 200, "healthz once there is room again")
+    finally:
+        scores_harness.stop_process(proc)
+
+
+def test_store_postgresql(tmp):
+    pg = Postgres(tmp).start()
+    server = None
+    try:
+        with open(os.path.join(tmp, "fixture.sql"), "w") as f:
+            f.write(fixture_sql("id BIGSERIAL PRIMARY KEY,"))
+        subprocess.run(["psql", "-q", "-v", "ON_ERROR_STOP=1", "-h", pg.socket, "-U", "zq", "-d",
+                        "scores", "-f", os.path.join(tmp, "fixture.sql")], check=True,
+                       stdout=subprocess.DEVNULL)
+        pg.query("SELECT setval('runs_id_seq', 4)")
+        server = Server(BINARY, pg.url(), tmp).start()
+        store_checks(server, pg.query, pg.url())
+        # The store stopped (a fast shutdown: the front's connections do not hold it up): the
+        # front says so, and why.
+        os.kill(pg.pid, signal.SIGINT)
+        deadline = time.time() + 30
+        while os.path.exists(os.path.join(pg.data, "postmaster.pid")) and time.time() < deadline:
+            time.sleep(0.1)
+        pg.pid = None
+        health = request(server.base, "GET", "/healthz")
+        check(health.status == 503 and b"store" in health.body,
+              "healthz with PostgreSQL stopped: %d %s" % (health.status, health.body))
+    finally:
+        if server:
+            server.stop()
         pg.stop()
 
 

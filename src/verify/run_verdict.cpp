@@ -98,6 +98,7 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
     GameWatchPlayStopped(&watch);
     const int64_t played = frameLoop.passesRun;
     const int exitCode = ProgramEnd();
+    verdict.played = played;
 
     const bool judgedGameStarted = watch.game == replay.game;
     verdict.passes = judgedGameStarted && watch.phase == GamePhase::Ended ? watch.passes : played;

@@ -13,6 +13,9 @@ struct RunVerdict {
     int64_t score = 0;
     int stage = 0;
     int64_t passes = 0;
+    // Every pass played, from the session's start to the judged game's end (or the replay's):
+    // the input after it was never played, so it is no part of the run.
+    int64_t played = 0;
     int rules = 0;
     uint64_t seed = 0;
     std::string reason;  // reason: one line, set when rejected
