@@ -215,13 +215,15 @@ def main():
                   "one range: %d %r" % (one_range.status, one_range.body[:40]))
 
         # nginx refuses a body over 1 MiB itself (its own page, not the front's JSON); one of
-        # exactly 1 MiB reaches the front; elsewhere a body of a few KiB is refused.
+        # exactly 1 MiB reaches the front, which reads it and refuses it as a copy of the run
+        # sent above under another name (its own JSON 409); elsewhere a body of a few KiB is
+        # refused.
         padding = "# " + "x" * (2**20 - len(stage) - 3) + "\n"
         exactly = stage.replace("seed", padding + "seed", 1)
         check(len(exactly.encode()) == 2**20, "the 1 MiB body is %d bytes" % len(exactly))
         for path, body, status, by_nginx in [
                 ("/api/runs?name=big", exactly + "\n", 413, True),
-                ("/api/runs?name=whole", exactly, 202, False),
+                ("/api/runs?name=whole", exactly, 409, False),
                 ("/api/board", "x" * 4096, 413, True)]:
             a = call("POST", path, body, source=loopback(9))
             html = a.headers.get("Content-Type", "").startswith("text/html")
