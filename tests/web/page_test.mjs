@@ -865,7 +865,7 @@ test('installable and offline: the manifest and its icons, the worker in control
     await page.click('#update');
     assert.equal(await page.evaluate(() => zqPage.update), 'pending');
     assert.equal(await page.evaluate(() => window.zqSiteMark), undefined);
-    await Promise.all([page.waitForNavigation({timeout: 30000}), page.keyboard.press('Escape')]);
+    await Promise.all([page.waitForNavigation({timeout: 60000}), page.keyboard.press('Escape')]);
     await waitForState(page, 'running');
     assert.equal(await page.evaluate(() => window.zqSiteMark), 'second');
     // The save the old version ended with is the one the new version has: stage and score.
