@@ -14,6 +14,9 @@
 // request only once the previous answer is sent.
 // The front reads the request target itself (http_request_text.h): a NUL or other control byte
 // in the decoded path is refused, where the library would end the path there.
+// The library sets TCP_NODELAY on every socket it accepts (and writes an answer held in memory,
+// head and body, in one call): a file's answer, its head and then the file, does not wait for the
+// client's delayed acknowledgement (front_test.py's kept-alive case fails without it).
 #include "http_front.h"
 
 #include <microhttpd.h>

@@ -252,7 +252,7 @@ def test_slow_clients(tmp):
 
 
 def test_pipelining(tmp):
-    server = serve(tmp)
+    server = serve(tmp, ["--site", make_site(tmp)])
     try:
         ids = [server.submit(short_replay(n), "p%d" % n).json()["id"] for n in range(3)]
         for count in (4, 10):
@@ -275,6 +275,21 @@ def test_pipelining(tmp):
                           "#%d %s: %s" % (n, path, answer))
                 else:
                     check(status == 404, "#%d %s: %s" % (n, path, answer))
+
+        # One request at a time on a kept-alive connection, each sent once the last answer is
+        # read. A file's answer goes out in two writes (its head, then the file): were small
+        # writes held back until the client acknowledges the last (Nagle's algorithm, when the
+        # socket lacks TCP_NODELAY), each would wait for the client's delayed ACK, some 40 ms,
+        # and 20 answers would take 800 ms; they take a few.
+        with connect(server) as s:
+            stream = s.makefile("rb")
+            started = time.perf_counter()
+            for n in range(20):
+                s.sendall(get("/play/app.js"))
+                answer = read_answer(stream)
+                check(answer and answer[0] == 200, "kept alive #%d: %s" % (n, answer))
+            took = time.perf_counter() - started
+        check(took < 0.4, "20 answers on a kept-alive connection took %.0f ms" % (took * 1000))
     finally:
         server.stop()
 
