@@ -197,8 +197,7 @@ def test_ceilings(tmp):
         for what, head, chunk, total, status in hostile:
             sent, answer = flood(server, head, chunk, total)
             check(sent < 32 * MIB, "%s: the server read %d MiB" % (what, sent // MIB))
-            # An answer may be lost to the reset of a connection closed with bytes unread.
-            check(answer is None or answer[0] == status, "%s: %s" % (what, answer and answer[:2]))
+            check(answer and answer[0] == status, "%s: %s" % (what, answer and answer[:2]))
             check(request(server.base, "GET", "/healthz").status == 200, "healthz after " + what)
 
         grown = resident_mib(server) - before
