@@ -91,7 +91,7 @@ struct Front {
     std::atomic<int> inFlight{0};
 
     Front(const FrontOptions& o, std::set<std::string> proxies)
-        : api({o.storeUrl, o.rulesVersion, o.submissionsPerMinute}),
+        : api({o.storeUrl, o.rulesVersion, o.submissionsPerMinute, o.queueCaps}),
           connections(o.connectionsPerClient, proxies),
           trustedProxies(std::move(proxies)) {}
 };

@@ -16,7 +16,7 @@ import threading
 import time
 
 import scores_harness
-from scores_harness import Server, TempDir, request, short_replay
+from scores_harness import Server, TempDir, request, request_from, short_replay
 
 CASE, BINARY, ZQ, GAME_DIR, REPLAYS = sys.argv[1:6]
 scores_harness.GAME_DATA = GAME_DIR
@@ -310,9 +310,22 @@ def held(server, source, count):
 
 
 def test_connection_cap(tmp):
-    server = serve(tmp, ["--connections-per-client", "4"])
+    server = serve(tmp, ["--connections-per-client", "4", "--queued-per-client", "2",
+                         "--queue-max", "3"])
     conns = []
     try:
+        # The queue caps as `serve` was told (no worker plays the runs): 2 runs waiting per
+        # client, 3 in all.
+        for n, (source, status) in enumerate([("127.0.0.2", 202), ("127.0.0.2", 202),
+                                              ("127.0.0.2", 429), ("127.0.0.3", 202),
+                                              ("127.0.0.3", 503)]):
+            a = request_from(server.base, "POST", "/api/runs?name=q", short_replay(200 + n),
+                             source=source)
+            check(a.status == status, "run %d from %s: %d %s, expected %d" %
+                  (n, source, a.status, a.body[:100], status))
+            if status == 429:
+                check(b"has 2 runs waiting" in a.body, "the client's cap named: %s" % a.body)
+
         answered, opened = held(server, "127.0.0.2", 6)
         conns += opened
         check(answered == 4, "127.0.0.2 holds %d of 6 connections, the cap is 4" % answered)
