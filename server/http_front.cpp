@@ -134,10 +134,11 @@ MHD_Result Queue(MHD_Connection* connection, Request& request, Answer answer, bo
 // answer and its end before the connection is closed.
 void RefuseMidBody(ConnectionTable::Entry* entry, Request& request) {
     const std::string body = "{\"error\":\"a replay is at most 1 MiB\"}";
-    const std::string head = std::string("HTTP/1.1 413 ") + MHD_get_reason_phrase_for(413) +
-                             "\r\nConnection: close\r\nContent-Type: " + JsonType +
-                             "\r\nX-Content-Type-Options: nosniff\r\nContent-Length: " +
-                             std::to_string(body.size()) + "\r\n\r\n";
+    const std::string head =
+        std::string("HTTP/1.1 413 ") + MHD_get_reason_phrase_for(413) +
+        "\r\nConnection: close\r\nContent-Type: " + JsonType +
+        "\r\nX-Content-Type-Options: nosniff\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n";
     const std::string answer = head + body;
     request.status = 413;
     if (entry->watchFd < 0) return;
