@@ -139,7 +139,7 @@ struct Api::State {
             run.dailyDate = today;
             run.gapMs = now - dailyAsked.FirstAsked(key, today).value_or(DayStartMs(now));
         }
-        const InsertOutcome stored = stores.Take()->Insert(run, queueCaps);
+        const InsertOutcome stored = stores.Take()->Insert(run, options.queueCaps);
         const Json answer = {{"id", stored.id}, {"status", RunStatusName(stored.status)}};
         switch (stored.result) {
             case InsertResult::Stored:
@@ -153,7 +153,7 @@ struct Api::State {
                                {"id", stored.id}});
             case InsertResult::ClientQueueFull:
                 return RefuseFor(429,
-                                 "this address has " + std::to_string(queueCaps.perClient) +
+                                 "this address has " + std::to_string(options.queueCaps.perClient) +
                                      " runs waiting to be played; send more once they are",
                                  ClientQueueRetrySeconds);
             case InsertResult::QueueFull:
@@ -229,7 +229,6 @@ struct Api::State {
     StorePool stores;
     SubmissionRateLimit rateLimit;
     DailyAskedTable dailyAsked;
-    QueueCaps queueCaps;
     std::string secret;
 };
 

@@ -11,12 +11,16 @@
 #include <utility>
 #include <vector>
 
+#include "runs_store.h"
+
 namespace scores {
 
 struct ApiOptions {
     std::string storeUrl;
     int rulesVersion = 1;
     int submissionsPerMinute = 30;
+    // Runs waiting to be played, per client and in all, past which a submission is refused.
+    QueueCaps queueCaps;
 };
 
 // A request as the front read it: the path already split from its query and percent-decoded,

@@ -5,7 +5,8 @@
 //   - the head: the library's per-connection memory (HeadMemoryBytes) bounds its size (the
 //     library answers 431 past it), the front its count of headers (431);
 //   - the body: refused in the first call for its request, before any of it is read (413, and
-//     the connection closed), from its declared length or, sent in chunks, as it arrives;
+//     the connection closed), from its declared length or, sent in chunks, as it arrives (see
+//     RefuseMidBody);
 //   - the time: the library's timeout ends a connection that sends nothing, and the connection
 //     table (http_connections.h) ends one whose head or body is not complete by its deadline
 //     however slowly it keeps sending;
@@ -14,11 +15,15 @@
 // request only once the previous answer is sent.
 // The front reads the request target itself (http_request_text.h): a NUL or other control byte
 // in the decoded path is refused, where the library would end the path there.
+// The library sets TCP_NODELAY on every socket it accepts (and writes an answer held in memory,
+// head and body, in one call): a file's answer, its head and then the file, does not wait for the
+// client's delayed acknowledgement (front_test.py's kept-alive case fails without it).
 #include "http_front.h"
 
 #include <microhttpd.h>
 #include <netdb.h>
 #include <pthread.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -66,6 +71,8 @@ struct Request {
     size_t bodyAllowed = 0;
     bool bodyRefused = false;
     int status = 0;  // 0 until the front queued an answer
+    // The answer was written by the front itself, not by the library (RefuseMidBody).
+    bool writtenByFront = false;
     uint64_t bytes = 0;
     Clock::time_point started;
 };
@@ -84,7 +91,7 @@ struct Front {
     std::atomic<int> inFlight{0};
 
     Front(const FrontOptions& o, std::set<std::string> proxies)
-        : api({o.storeUrl, o.rulesVersion, o.submissionsPerMinute}),
+        : api({o.storeUrl, o.rulesVersion, o.submissionsPerMinute, o.queueCaps}),
           connections(o.connectionsPerClient, proxies),
           trustedProxies(std::move(proxies)) {}
 };
@@ -116,6 +123,30 @@ MHD_Result Queue(MHD_Connection* connection, Request& request, Answer answer, bo
     const MHD_Result queued = MHD_queue_response(connection, answer.status, answer.response);
     MHD_destroy_response(answer.response);
     return queued;
+}
+
+// A body sent in chunks that passes its ceiling: 413, written on the socket by the front itself,
+// then the connection closed. libmicrohttpd 0.9.75 takes no answer while a body is being read
+// (MHD_queue_response fails until the whole request is in), and reading the rest of a body
+// without end is what the ceiling is for. The library writes nothing meanwhile (it answers a
+// connection's requests one at a time, and a 100 Continue goes before the body), so the answer
+// is the socket's only bytes in flight; the write side is then shut so the client reads the
+// answer and its end before the connection is closed.
+void RefuseMidBody(ConnectionTable::Entry* entry, Request& request) {
+    const std::string body = "{\"error\":\"a replay is at most 1 MiB\"}";
+    const std::string head =
+        std::string("HTTP/1.1 413 ") + MHD_get_reason_phrase_for(413) +
+        "\r\nConnection: close\r\nContent-Type: " + JsonType +
+        "\r\nX-Content-Type-Options: nosniff\r\nContent-Length: " + std::to_string(body.size()) +
+        "\r\n\r\n";
+    const std::string answer = head + body;
+    request.status = 413;
+    if (entry->watchFd < 0) return;
+    const ssize_t sent =
+        send(entry->watchFd, answer.data(), answer.size(), MSG_NOSIGNAL | MSG_DONTWAIT);
+    request.writtenByFront = sent == static_cast<ssize_t>(answer.size());
+    request.bytes = request.writtenByFront ? body.size() : 0;
+    shutdown(entry->watchFd, SHUT_WR);
 }
 
 // A body the front holds in memory, or its one asked-for range.
@@ -280,7 +311,8 @@ MHD_Result HandleAccess(void* cls, MHD_Connection* connection, const char*, cons
             // A body sent in chunks, past its ceiling: answered now, the rest never read.
             request.bodyRefused = true;
             *uploadSize = 0;
-            return Queue(connection, request, ErrorAnswer(413, "a replay is at most 1 MiB"), true);
+            RefuseMidBody(conn->entry, request);
+            return MHD_NO;
         }
         request.body.append(upload, *uploadSize);
         *uploadSize = 0;
@@ -324,7 +356,8 @@ void LogRequest(const Request& request, bool completed) {
         std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - request.started)
             .count();
     const std::string status = request.status != 0 ? std::to_string(request.status) : "-";
-    const std::string bytes = completed ? std::to_string(request.bytes) : "-";
+    const std::string bytes =
+        completed || request.writtenByFront ? std::to_string(request.bytes) : "-";
     std::fprintf(stderr, "%s %s %s %s %s %s %lldms\n", UtcNow().c_str(),
                  LogField(request.client).c_str(),
                  LogField(request.method.empty() ? "-" : request.method).c_str(),

@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "runs_store.h"
+
 namespace scores {
 
 struct FrontOptions {
@@ -14,6 +16,7 @@ struct FrontOptions {
     std::string siteDir;
     int rulesVersion = 1;
     int submissionsPerMinute = 30;
+    QueueCaps queueCaps;
     // Threads that read and answer requests; a request waiting on the store holds one, and the
     // connections that thread watches wait with it.
     int threads = 4;

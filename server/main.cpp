@@ -35,7 +35,8 @@ const char* const Usage =
     "       zq-scores requeue --store URL\n"
     "URL is sqlite:PATH or postgresql://...\n"
     "the game's data: [--data DIR] (else where the game looks for it)\n"
-    "limits: [--cpu-seconds N] [--memory-mib N] [--lease-seconds N] [--submissions-per-minute N]\n";
+    "limits: [--cpu-seconds N] [--memory-mib N] [--lease-seconds N] [--submissions-per-minute N]\n"
+    "        [--queued-per-client N] [--queue-max N]\n";
 
 struct Arguments {
     std::string command;
@@ -105,6 +106,10 @@ Arguments Parse(int argc, char** argv) {
         } else if (arg == "--trusted-proxy") {
             a.front.trustedProxies.push_back(value());
             if (!IsAddress(a.front.trustedProxies.back())) Fail(arg + " takes an IP address");
+        } else if (arg == "--queued-per-client") {
+            a.front.queueCaps.perClient = Number(arg, value(), 1'000'000);
+        } else if (arg == "--queue-max") {
+            a.front.queueCaps.total = Number(arg, value(), 100'000'000);
         } else if (arg == "--submissions-per-minute") {
             a.perMinute = Number(arg, value(), 1'000'000);
         } else if (a.command == "hide" && a.target.empty() && arg[0] != '-') {

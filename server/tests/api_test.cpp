@@ -18,7 +18,8 @@ class ApiTest : public ::testing::Test {
     void SetUp() override {
         path_ =
             std::filesystem::temp_directory_path() / ("zq-api-" + std::to_string(getpid()) + ".db");
-        api_ = std::make_unique<scores::Api>(scores::ApiOptions{"sqlite:" + path_.string(), 1, 3});
+        api_ =
+            std::make_unique<scores::Api>(scores::ApiOptions{"sqlite:" + path_.string(), 1, 3, {}});
     }
     void TearDown() override {
         api_.reset();

@@ -16,7 +16,7 @@ import threading
 import time
 
 import scores_harness
-from scores_harness import Server, TempDir, request, short_replay
+from scores_harness import Server, TempDir, request, request_from, short_replay
 
 CASE, BINARY, ZQ, GAME_DIR, REPLAYS = sys.argv[1:6]
 scores_harness.GAME_DATA = GAME_DIR
@@ -197,8 +197,7 @@ def test_ceilings(tmp):
         for what, head, chunk, total, status in hostile:
             sent, answer = flood(server, head, chunk, total)
             check(sent < 32 * MIB, "%s: the server read %d MiB" % (what, sent // MIB))
-            # An answer may be lost to the reset of a connection closed with bytes unread.
-            check(answer is None or answer[0] == status, "%s: %s" % (what, answer and answer[:2]))
+            check(answer and answer[0] == status, "%s: %s" % (what, answer and answer[:2]))
             check(request(server.base, "GET", "/healthz").status == 200, "healthz after " + what)
 
         grown = resident_mib(server) - before
@@ -252,7 +251,7 @@ def test_slow_clients(tmp):
 
 
 def test_pipelining(tmp):
-    server = serve(tmp)
+    server = serve(tmp, ["--site", make_site(tmp)])
     try:
         ids = [server.submit(short_replay(n), "p%d" % n).json()["id"] for n in range(3)]
         for count in (4, 10):
@@ -275,6 +274,21 @@ def test_pipelining(tmp):
                           "#%d %s: %s" % (n, path, answer))
                 else:
                     check(status == 404, "#%d %s: %s" % (n, path, answer))
+
+        # One request at a time on a kept-alive connection, each sent once the last answer is
+        # read. A file's answer goes out in two writes (its head, then the file): were small
+        # writes held back until the client acknowledges the last (Nagle's algorithm, when the
+        # socket lacks TCP_NODELAY), each would wait for the client's delayed ACK, some 40 ms,
+        # and 20 answers would take 800 ms; they take a few.
+        with connect(server) as s:
+            stream = s.makefile("rb")
+            started = time.perf_counter()
+            for n in range(20):
+                s.sendall(get("/play/app.js"))
+                answer = read_answer(stream)
+                check(answer and answer[0] == 200, "kept alive #%d: %s" % (n, answer))
+            took = time.perf_counter() - started
+        check(took < 0.4, "20 answers on a kept-alive connection took %.0f ms" % (took * 1000))
     finally:
         server.stop()
 
@@ -296,9 +310,22 @@ def held(server, source, count):
 
 
 def test_connection_cap(tmp):
-    server = serve(tmp, ["--connections-per-client", "4"])
+    server = serve(tmp, ["--connections-per-client", "4", "--queued-per-client", "2",
+                         "--queue-max", "3"])
     conns = []
     try:
+        # The queue caps as `serve` was told (no worker plays the runs): 2 runs waiting per
+        # client, 3 in all.
+        for n, (source, status) in enumerate([("127.0.0.2", 202), ("127.0.0.2", 202),
+                                              ("127.0.0.2", 429), ("127.0.0.3", 202),
+                                              ("127.0.0.3", 503)]):
+            a = request_from(server.base, "POST", "/api/runs?name=q", short_replay(200 + n),
+                             source=source)
+            check(a.status == status, "run %d from %s: %d %s, expected %d" %
+                  (n, source, a.status, a.body[:100], status))
+            if status == 429:
+                check(b"has 2 runs waiting" in a.body, "the client's cap named: %s" % a.body)
+
         answered, opened = held(server, "127.0.0.2", 6)
         conns += opened
         check(answered == 4, "127.0.0.2 holds %d of 6 connections, the cap is 4" % answered)
