@@ -5,7 +5,9 @@
 #include <netinet/in.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstring>
+#include <vector>
 
 #include "client_key.h"
 
@@ -68,11 +70,28 @@ ConnectionTable::~ConnectionTable() {
 bool ConnectionTable::Admit(const sockaddr* peer) {
     const std::string address = AddressText(peer);
     if (uncounted_.count(address) != 0) return true;
+    const std::string key = ClientKey(address);
     std::lock_guard<std::mutex> lock(mutex_);
-    int& held = held_[ClientKey(address)];
+    if (held_[key] >= perClient_) ReleaseClosedByPeer(key);
+    int& held = held_[key];
     if (held >= perClient_) return false;
     ++held;
     return true;
+}
+
+void ConnectionTable::ReleaseClosedByPeer(const std::string& key) {
+    const auto it = counted_.find(key);
+    if (it == counted_.end()) return;
+    std::vector<Entry*> gone;
+    for (Entry* entry : it->second) {
+        char byte;
+        // 0: the peer's end is closed and nothing it sent is left to read; an error: reset.
+        const ssize_t got = recv(entry->watchFd, &byte, 1, MSG_PEEK | MSG_DONTWAIT);
+        if (got == 0 || (got < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)) {
+            gone.push_back(entry);
+        }
+    }
+    for (Entry* entry : gone) ReleaseLocked(entry);
 }
 
 ConnectionTable::Entry* ConnectionTable::Opened(const sockaddr* peer, int fd) {
@@ -82,17 +101,32 @@ ConnectionTable::Entry* ConnectionTable::Opened(const sockaddr* peer, int fd) {
     entry->watchFd = fcntl(fd, F_DUPFD_CLOEXEC, 0);
     std::lock_guard<std::mutex> lock(mutex_);
     open_.insert(entry);
+    if (!entry->key.empty() && entry->watchFd >= 0) counted_[entry->key].insert(entry);
     return entry;
 }
 
+void ConnectionTable::Release(Entry* entry) {
+    std::lock_guard<std::mutex> lock(mutex_);
+    ReleaseLocked(entry);
+}
+
+void ConnectionTable::ReleaseLocked(Entry* entry) {
+    if (entry->key.empty()) return;
+    const auto it = held_.find(entry->key);
+    if (it != held_.end() && --it->second <= 0) held_.erase(it);
+    const auto counted = counted_.find(entry->key);
+    if (counted != counted_.end()) {
+        counted->second.erase(entry);
+        if (counted->second.empty()) counted_.erase(counted);
+    }
+    entry->key.clear();
+}
+
 void ConnectionTable::Closed(Entry* entry) {
+    Release(entry);
     {
         std::lock_guard<std::mutex> lock(mutex_);
         open_.erase(entry);
-        if (!entry->key.empty()) {
-            const auto it = held_.find(entry->key);
-            if (it != held_.end() && --it->second <= 0) held_.erase(it);
-        }
     }
     if (entry->watchFd >= 0) close(entry->watchFd);
     delete entry;

@@ -42,9 +42,16 @@ class ConnectionTable {
     ConnectionTable& operator=(const ConnectionTable&) = delete;
 
     // At accept: whether the peer's key may hold one more connection; if so it now does, until
-    // the connection is Opened and then Closed.
+    // the connection is Opened and then Closed. A key at its share first lets go of connections
+    // its client has already closed that the library has not yet reported closed (it does so on
+    // a later turn of its loop, which a thread busy with a request delays).
     bool Admit(const sockaddr* peer);
     Entry* Opened(const sockaddr* peer, int fd);
+    // The connection no longer counts against its client: it has answered its last request and
+    // is closing. The library reports the close itself only on a later turn of its loop, and a
+    // client that opens a connection per request would meanwhile be refused for connections it
+    // has already let go. Once per connection; Closed releases one not yet released.
+    void Release(Entry* entry);
     void Closed(Entry* entry);
 
     // The connection ends at `when` unless given another deadline first.
@@ -53,12 +60,17 @@ class ConnectionTable {
 
    private:
     void Sweep();
+    void ReleaseLocked(Entry* entry);
+    // Releases the key's connections whose peer has closed its end; the caller holds mutex_.
+    void ReleaseClosedByPeer(const std::string& key);
 
     const int perClient_;
     const std::set<std::string> uncounted_;
     std::mutex mutex_;
     std::map<std::string, int> held_;
     std::set<Entry*> open_;
+    // The counted connections of each key, as Opened them and until released.
+    std::map<std::string, std::set<Entry*>> counted_;
     std::condition_variable stopRequested_;
     bool stopping_ = false;
     std::thread sweeper_;

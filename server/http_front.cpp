@@ -73,6 +73,8 @@ struct Request {
     int status = 0;  // 0 until the front queued an answer
     // The answer was written by the front itself, not by the library (RefuseMidBody).
     bool writtenByFront = false;
+    // The connection closes after this request's answer (asked by the client, or a refusal).
+    bool lastOnConnection = false;
     uint64_t bytes = 0;
     Clock::time_point started;
 };
@@ -117,7 +119,10 @@ Answer ErrorAnswer(int status, const std::string& message) {
 // Sends an answer; `close` ends the connection after it (a request whose body is not read).
 MHD_Result Queue(MHD_Connection* connection, Request& request, Answer answer, bool close) {
     MHD_add_response_header(answer.response, "X-Content-Type-Options", "nosniff");
-    if (close) MHD_add_response_header(answer.response, MHD_HTTP_HEADER_CONNECTION, "close");
+    if (close) {
+        MHD_add_response_header(answer.response, MHD_HTTP_HEADER_CONNECTION, "close");
+        request.lastOnConnection = true;
+    }
     request.status = answer.status;
     request.bytes = answer.bytes;
     const MHD_Result queued = MHD_queue_response(connection, answer.status, answer.response);
@@ -241,10 +246,12 @@ MHD_Result CollectForwardedFor(void* cls, MHD_ValueKind, const char* key, const 
 // The first call for a request, with its head read and none of its body: every refusal that
 // does not need the body happens here, and the body's ceiling is set.
 std::optional<Answer> ReadHead(Front& front, MHD_Connection* connection, Connection& conn,
-                               const char* method) {
+                               const char* method, const char* version) {
     Request& request = conn.request;
     request.headSeen = true;
     request.method = method;
+    request.lastOnConnection = ClosesAfterAnswer(
+        version, MHD_lookup_connection_value(connection, MHD_HEADER_KIND, "Connection"));
     const size_t mark = request.rawTarget.find('?');
     const auto path = DecodePath(std::string_view(request.rawTarget).substr(0, mark));
     request.path = path ? *path : DecodeForLog(std::string_view(request.rawTarget).substr(0, mark));
@@ -288,14 +295,15 @@ std::optional<Answer> ReadHead(Front& front, MHD_Connection* connection, Connect
 }
 
 MHD_Result HandleAccess(void* cls, MHD_Connection* connection, const char*, const char* method,
-                        const char*, const char* upload, size_t* uploadSize, void** context) {
+                        const char* version, const char* upload, size_t* uploadSize,
+                        void** context) {
     Front& front = *static_cast<Front*>(cls);
     auto* conn = static_cast<Connection*>(*context);
     if (conn == nullptr) return MHD_NO;
     Request& request = conn->request;
     if (!request.headSeen) {
         ++front.inFlight;
-        if (auto refusal = ReadHead(front, connection, *conn, method)) {
+        if (auto refusal = ReadHead(front, connection, *conn, method, version)) {
             return Queue(connection, request, *refusal, true);
         }
         // An answer queued now, before the library holds the whole request, would close the
@@ -371,6 +379,9 @@ void FinishRequest(void* cls, MHD_Connection*, void** context, MHD_RequestTermin
     Front& front = *static_cast<Front*>(cls);
     if (conn->request.headSeen) --front.inFlight;
     LogRequest(conn->request, code == MHD_REQUEST_TERMINATED_COMPLETED_OK);
+    if (conn->request.lastOnConnection || code != MHD_REQUEST_TERMINATED_COMPLETED_OK) {
+        front.connections.Release(conn->entry);
+    }
     conn->request = Request{};
     // The next request on this connection has the head's time from now.
     ConnectionTable::SetDeadline(conn->entry, HeadTime);

@@ -1,6 +1,7 @@
 #include "http_request_text.h"
 
 #include <arpa/inet.h>
+#include <strings.h>
 
 #include <cstdio>
 
@@ -148,6 +149,28 @@ std::string LogField(std::string_view text) {
         }
     }
     return out;
+}
+
+bool ClosesAfterAnswer(const char* version, const char* connectionHeader) {
+    const auto isToken = [](std::string_view token, std::string_view word) {
+        return token.size() == word.size() &&
+               strncasecmp(token.data(), word.data(), word.size()) == 0;
+    };
+    bool close = false;
+    bool keepAlive = false;
+    std::string_view rest = connectionHeader != nullptr ? connectionHeader : "";
+    while (!rest.empty()) {
+        const size_t comma = rest.find(',');
+        std::string_view token = rest.substr(0, comma);
+        rest = comma == std::string_view::npos ? std::string_view() : rest.substr(comma + 1);
+        const size_t first = token.find_first_not_of(" \t");
+        token = first == std::string_view::npos ? std::string_view() : token.substr(first);
+        token = token.substr(0, token.find_last_not_of(" \t") + 1);
+        close = close || isToken(token, "close");
+        keepAlive = keepAlive || isToken(token, "keep-alive");
+    }
+    const bool oldVersion = version != nullptr && std::string_view(version) == "HTTP/1.0";
+    return close || (oldVersion && !keepAlive);
 }
 
 }  // namespace scores

@@ -39,6 +39,11 @@ std::optional<ByteRange> SingleRange(std::string_view header, uint64_t size);
 // header (the one the proxy appended), trimmed; the peer when there is none or it is no address.
 std::string ForwardedClient(const std::vector<std::string>& forwardedFor, const std::string& peer);
 
+// Whether a request of this HTTP version and `Connection` header (null when absent) asks for
+// the connection to close after its answer: HTTP/1.1 with the token "close", HTTP/1.0 without
+// "keep-alive".
+bool ClosesAfterAnswer(const char* version, const char* connectionHeader);
+
 // Text from a request as one log field: control bytes, spaces, backslashes and bytes above 0x7e
 // written as \xNN, so a request cannot forge or split a log line.
 std::string LogField(std::string_view text);

@@ -338,6 +338,29 @@ def test_connection_cap(tmp):
         answered, opened = held(server, "127.0.0.2", 4)
         conns += opened
         check(answered == 4, "127.0.0.2 again after closing its own: %d of 4" % answered)
+
+        # A client that opens a connection per request, from as many threads as its share, is
+        # never refused for connections it has already let go (the library reports a close only
+        # on a later turn of its loop; the count is released with the last answer).
+        refused = []
+
+        def one_at_a_time():
+            for _ in range(60):
+                try:
+                    a = request_from(server.base, "GET", "/api/board?limit=1",
+                                     source="127.0.0.4")
+                    if a.status != 200:
+                        refused.append(a.status)
+                except OSError as e:
+                    refused.append(type(e).__name__)
+
+        threads = [threading.Thread(target=one_at_a_time) for _ in range(4)]
+        for t in threads:
+            t.start()
+        for t in threads:
+            t.join()
+        check(not refused, "a connection per request, 4 at a time: %d of 240 refused (%s)" %
+              (len(refused), refused[:5]))
     finally:
         for s in conns:
             s.close()
