@@ -82,19 +82,38 @@ var ZqRunPanel = (function() {
     if (window.zqPage.relayout) window.zqPage.relayout();
   }
 
-  // A JSON answer, or an error saying what came instead.
+  // A JSON answer, or an error saying what came instead: its message is the server's own reason
+  // when it gave one, with the answer's status and, from a busy server, its Retry-After.
   function getJson(url, init) {
     return fetch(url, init).then(function(answer) {
       return answer.text().then(function(text) {
         var body = null;
         try { body = JSON.parse(text); } catch (e) {}
         if (!answer.ok) {
-          throw new Error(body && body.error ? body.error : 'the server answered ' + answer.status);
+          var error = new Error(body && typeof body.error === 'string' ? body.error :
+                                'the server answered ' + answer.status);
+          error.status = answer.status;
+          error.retryAfter = answer.headers.get('Retry-After');
+          throw error;
         }
         if (body === null) throw new Error('the server\u2019s answer is not JSON');
         return body;
       });
     });
+  }
+
+  // The server's queue is full, for this browser's address (429) or for all (503): no verdict.
+  function isBusy(error) { return error.status === 429 || error.status === 503; }
+
+  // Retry-After in seconds, or null when it is absent or an HTTP date.
+  function retrySeconds(error) {
+    return /^[0-9]{1,6}$/.test(error.retryAfter || '') ? Number(error.retryAfter) : null;
+  }
+
+  function busyText(error) {
+    var seconds = retrySeconds(error);
+    return 'The server is busy; try again ' + (seconds === null ? 'later' : 'in ' + seconds + ' s') +
+           ' (' + error.message + ').';
   }
 
   // Once, at load: a score server answers /healthz with "ok"; a static host has no such file or
@@ -146,15 +165,35 @@ var ZqRunPanel = (function() {
   }
 
   function poll(id, attempt) {
+    var again = function(milliseconds) {
+      if (attempt >= PollAttempts) {
+        tell('The run is waiting to be checked; the board will show it when it is.');
+      } else {
+        setTimeout(function() { poll(id, attempt + 1); }, milliseconds);
+      }
+    };
     getJson('/api/runs/' + encodeURIComponent(id), {cache: 'no-store'}).then(function(run) {
       if (run.status === 'verified' || run.status === 'rejected') {
         showVerdict(run);
-      } else if (attempt >= PollAttempts) {
-        tell('The run is waiting to be checked; the board will show it when it is.');
+      } else if (run.status === 'unjudged') {
+        // The server's machine failed at it several times; an operator has it judged again.
+        state.verdict = run;
+        tell('Not judged yet: the server could not judge the run; it will be tried again. ' +
+             'This is not a rejection: the board will show it once it is judged.');
+      } else if (run.status === 'queued') {
+        again(PollMilliseconds);
       } else {
-        setTimeout(function() { poll(id, attempt + 1); }, PollMilliseconds);
+        tell('No verdict: the server gives the run a status this page does not know (' +
+             run.status + ').');
       }
-    }).catch(function(error) { tell('No verdict: ' + error.message); });
+    }).catch(function(error) {
+      // A store busy for a moment says when to ask again; the run stays queued meanwhile.
+      if (isBusy(error)) {
+        again(Math.max(PollMilliseconds, 1000 * (retrySeconds(error) || 1)));
+      } else {
+        tell('No verdict: ' + error.message);
+      }
+    });
   }
 
   function send() {
@@ -178,8 +217,14 @@ var ZqRunPanel = (function() {
       tell('Sent; the server is playing it again\u2026');
       poll(answer.id, 0);
     }).catch(function(error) {
+      if (error.status === 409) {
+        // The same run, sent first under another name: it counts there, and sending it again
+        // changes nothing. It can still be saved.
+        tell('Sent by another player first: ' + error.message + '.');
+        return;
+      }
       sendButton.disabled = false;
-      tell('The run was not sent: ' + error.message);
+      tell(isBusy(error) ? busyText(error) : 'The run was not sent: ' + error.message);
     });
   }
 

@@ -8,14 +8,19 @@
 #include "base/result.h"
 
 enum class SendOutcome {
-    Verified,     // the server verified the run
-    Rejected,     // the server refused or rejected it, or gave no verdict in time
-    Unreachable,  // no answer came
+    Verified,       // the server verified the run
+    Rejected,       // the server refused the request or rejected the run
+    NotJudgedYet,   // the server could not judge it; it is tried again later (no rejection)
+    SentByAnother,  // another player sent the same run first; it counts under their name
+    Busy,           // the server's queue is full, for this address or for all: try again later
+    Unreachable,    // no answer came, or none that gives a verdict in time
 };
 
 // Posts the replay text under the name and waits for the verdict, printing one line for the
-// player: "verified: score S, stage K, rank R" or "rejected: REASON" on standard output, or why
-// there is no verdict on standard error.
+// player on standard output when the server answered: "verified: score S, stage K, rank R",
+// "rejected: REASON", "not judged yet: ...", "sent by another player first: REASON" or
+// "busy: the server is busy; try again in N s (REASON)"; or why there is no answer on standard
+// error. Whatever the server wrote is shown as text, escaped.
 SendOutcome SendRun(const std::string& server, const std::string& name,
                     const std::string& replayText);
 

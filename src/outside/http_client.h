@@ -13,6 +13,9 @@ enum class HttpMethod { Get, Post };
 struct HttpAnswer {
     long status = 0;
     std::string body;
+    // The Retry-After header as the server wrote it (a busy server says when to come back), or
+    // empty.
+    std::string retryAfter;
 };
 
 // The server's answer, whatever its status; a failure with a one-line reason when no answer came

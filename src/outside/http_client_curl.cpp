@@ -57,6 +57,11 @@ base::Result<HttpAnswer> HttpRequest(HttpMethod method, const std::string& url,
     const CURLcode done = curl_easy_perform(curl);
     HttpAnswer answer;
     curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &answer.status);
+    // Of the last answer, after any redirect.
+    curl_header* retryAfter = nullptr;
+    if (curl_easy_header(curl, "Retry-After", 0, CURLH_HEADER, -1, &retryAfter) == CURLHE_OK) {
+        answer.retryAfter = retryAfter->value;
+    }
     curl_slist_free_all(headers);
     curl_easy_cleanup(curl);
     if (collected.tooLarge) return base::Fail("the server's answer is too large");
