@@ -47,7 +47,7 @@ TEST(VerifierChild, TheRunsOwnLimitsRejectIt) {
         std::vector<std::vector<char>> hoard;
         for (;;) hoard.emplace_back(16 << 20, 'x');
     });
-    ASSERT_EQ(memory.kind, Kind::Judged);
+    ASSERT_EQ(memory.kind, Kind::Judged) << memory.fault;
     EXPECT_NE(memory.verdict.reason.find("memory limit"), std::string::npos)
         << memory.verdict.reason;
 }
