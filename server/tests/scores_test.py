@@ -6,6 +6,7 @@ accepted is lost or verified twice, and a shared PostgreSQL serves several front
 import json
 import os
 import signal
+import socket
 import sqlite3
 import subprocess
 import sys
@@ -117,8 +118,17 @@ def test_bad_input(tmp):
         stage = replay_text("stage-01.txt")
         markup = "<img src=x onerror=f()>"
         # name, body, expected answer, expected words in the error
+        # Past 1 MiB by its declared length: refused before any of the body is read. The client
+        # waits for leave to send it (Expect: 100-continue), as a careful client does; one that
+        # sends at once may find the connection closed under its feet, which is not for this
+        # test to time.
+        head = ("POST /api/runs?name=big HTTP/1.1\r\nHost: x\r\nContent-Length: %d\r\n"
+                "Expect: 100-continue\r\n\r\n" % (1024 * 1024 + 1)).encode()
+        with socket.create_connection(("127.0.0.1", server.port), timeout=10) as s:
+            s.sendall(head)
+            status_line = s.makefile("rb").readline().decode()
+        check(status_line.split()[1:2] == ["413"], "a declared 1 MiB + 1: " + status_line)
         cases = [
-            ("big", "zq-replay 1\nseed 1\n" + "# " + "x" * (1024 * 1024) + "\n", 413, None),
             ("", stage, 400, "name"),
             ("x" * 25, stage, 400, "name"),
             ("bell\x07", stage, 400, "name"),
@@ -517,31 +527,33 @@ def test_machine_faults(tmp):
     path = os.path.join(tmp, "runs.db")
     server = Server(BINARY, "sqlite:" + path, tmp).start()
     try:
-        run_id = server.submit(replay_text("full-2.txt"), "killed").json()["id"]
+        # Two long runs, so that a child which ends between being seen and being killed (a fast
+        # machine plays full-2 in a fraction of a second) leaves the other run to kill.
+        runs = {}
+        for name in ("full-2.txt", "full-1.txt"):
+            runs[server.submit(replay_text(name), "killed").json()["id"]] = name
         # serve -> keeper -> worker -> child: the child is the one three levels down.
         deadline = time.time() + 60
-        child = None
-        while child is None and time.time() < deadline:
-            playing = []
+        killed = 0
+        while killed == 0 and time.time() < deadline:
             for pid in descendants(server.proc.pid):
                 try:
-                    if len(ancestry(pid, server.proc.pid)) == 3:
-                        playing.append(pid)
+                    # Killed from outside after a tenth of a second of play, far from its limit.
+                    if len(ancestry(pid, server.proc.pid)) == 3 and cpu_ms(pid) >= 100:
+                        os.kill(pid, 9)
+                        killed += 1
+                        break
                 except OSError:
-                    pass
-            for pid in playing:
-                try:
-                    if cpu_ms(pid) >= 100:
-                        child = pid
-                except OSError:
-                    pass
+                    pass  # it ended before it could be killed: look again
             time.sleep(0.02)
-        check(child is not None, "no verifying child seen")
-        # Killed from outside after a tenth of a second of play, far from its CPU-time limit.
-        os.kill(child, 9)
-        r = server.wait_decided([run_id], seconds=300)[run_id]
-        check(r["status"] == "verified" and r["score"] == 57400,
-              "a run whose child was killed from outside: %s" % r)
+        check(killed == 1, "no verifying child could be killed")
+        decided = server.wait_decided(list(runs), seconds=300)
+        for run_id, name in runs.items():
+            with open(os.path.join(REPLAYS, name.replace(".txt", ".expect.json"))) as f:
+                score = json.load(f)["final"]["hiscore"]
+            r = decided[run_id]
+            check(r["status"] == "verified" and r["score"] == score,
+                  "%s, with a child killed from outside: %s" % (name, r))
     finally:
         server.stop()
 

@@ -11,9 +11,9 @@ namespace {
 
 using Kind = scores::ChildOutcome::Kind;
 
-scores::ChildOutcome Play(const scores::ReplayJudge& judge) {
+scores::ChildOutcome Play(const scores::ReplayJudge& judge, int cpuSeconds = 1) {
     scores::VerifyLimits limits;
-    limits.cpuSeconds = 1;
+    limits.cpuSeconds = cpuSeconds;
     limits.memoryBytes = int64_t{256} << 20;
     return scores::VerifyInChild("replay", judge, limits, [] {});
 }
@@ -43,10 +43,18 @@ TEST(VerifierChild, TheRunsOwnLimitsRejectIt) {
     EXPECT_EQ(cpu.verdict.status, scores::RunStatus::Rejected);
     EXPECT_NE(cpu.verdict.reason.find("CPU-time limit"), std::string::npos) << cpu.verdict.reason;
 
-    const auto memory = Play([](const std::string&) -> scores::Verdict {
-        std::vector<std::vector<char>> hoard;
-        for (;;) hoard.emplace_back(16 << 20, 'x');
-    });
+    // The limit is on address space, so the hoard need not touch its pages (on a machine whose
+    // page faults are slow, filling them took the whole CPU second first); the CPU limit is
+    // wide for the same reason.
+    const auto memory = Play(
+        [](const std::string&) -> scores::Verdict {
+            std::vector<char*> hoard;
+            for (;;) {
+                hoard.push_back(new char[16 << 20]);
+                *static_cast<volatile char*>(hoard.back()) = 'x';
+            }
+        },
+        10);
     ASSERT_EQ(memory.kind, Kind::Judged) << memory.fault;
     EXPECT_NE(memory.verdict.reason.find("memory limit"), std::string::npos)
         << memory.verdict.reason;
