@@ -44,3 +44,14 @@ add_test(NAME windows_real_window
                  ${ZQ_GAME_DIR} ${ZQ_WINE_PREFIX} ${CMAKE_SOURCE_DIR}/replays)
 set_tests_properties(windows_real_window PROPERTIES TIMEOUT 600 LABELS windows
                      FIXTURES_REQUIRED wine_prefix RESOURCE_LOCK display)
+
+# The game and a score server: the native build's zq-scores on 127.0.0.1, and small servers of
+# the test's own for what a broken or busy server sends.
+set(ZQ_NATIVE_SCORES ${ZQ_NATIVE_GAME_DIR}/../server/zq-scores CACHE FILEPATH
+    "The native build's score server, which the Windows game's server test starts")
+add_test(NAME windows_score_server
+         COMMAND python3 ${CMAKE_SOURCE_DIR}/tests/windows/score_server_test.py
+                 ${ZQ_NATIVE_GAME_DIR} ${ZQ_GAME_DIR} ${ZQ_WINE_PREFIX} ${ZQ_NATIVE_SCORES}
+                 ${CMAKE_SOURCE_DIR}/replays)
+set_tests_properties(windows_score_server PROPERTIES TIMEOUT 600 LABELS windows
+                     FIXTURES_REQUIRED wine_prefix)
