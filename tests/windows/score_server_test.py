@@ -30,6 +30,9 @@ ARCHIVES = ("grp_t.dat", "se_t.dat", "map_t.dat", "adt_t.dat")
 HANG_SECONDS = 90
 # Past the game's ceiling on an answer (1 MiB).
 HUGE_BYTES = 4 * 1024 * 1024
+# What an endless answer may have sent before the client stopped it: the ceiling and the two
+# sockets' buffers, far short of the 256 MiB a client without a ceiling would take.
+ENDLESS_SENT_MAX = 32 * 1024 * 1024
 
 
 class Game:
@@ -53,6 +56,7 @@ class TestServer(http.server.BaseHTTPRequestHandler):
     """Answers by the first part of the path: what a broken or busy server may send."""
 
     user_agents = []
+    endless_sent = 0
     released = threading.Event()
 
     def log_message(self, *args):
@@ -80,8 +84,10 @@ class TestServer(http.server.BaseHTTPRequestHandler):
                 # ceiling stops it. Bounded here so that a client without one fails, not hangs.
                 self.send_response(200)
                 self.end_headers()
+                TestServer.endless_sent = 0
                 for _ in range(64 * HUGE_BYTES // 65536):
                     self.wfile.write(b"{" * 65536)
+                    TestServer.endless_sent += 65536
             elif kind == "busy":
                 self.reply(503, {"error": "the queue is full"}, [("Retry-After", "7")])
             elif kind == "moved":
@@ -214,15 +220,23 @@ def check_like_native(checks, native, windows, run):
     ]
     try:
         for what, args, said in cases:
+            TestServer.user_agents = []
             expected = native.run(args)
+            native_agents = set(TestServer.user_agents)
+            TestServer.user_agents = []
             result = windows.run(args)
             checks.expect(result == expected and expected[0] != 0 and
                           said in expected[1] + expected[2],
                           "%s: %r, exit %s, as the native program" % (what, said, expected[0]),
                           result)
-        agents = set(TestServer.user_agents)
-        checks.expect(len(agents) == 1 and next(iter(agents)).startswith("zq/"),
-                      "both programs name themselves with the version: %s" % sorted(agents))
+            checks.expect(set(TestServer.user_agents) == native_agents and
+                          len(native_agents) == 1 and next(iter(native_agents)).startswith("zq/"),
+                          "%s: the request names the game and its version as the native one's"
+                          " (%s)" % (what, sorted(native_agents)))
+            if any("endless" in arg for arg in args):
+                checks.expect(TestServer.endless_sent <= ENDLESS_SENT_MAX,
+                              "%s: read no further than the ceiling and the sockets' buffers"
+                              " (%.1f MiB sent)" % (what, TestServer.endless_sent / 1048576))
     finally:
         test_server.shutdown()
 
