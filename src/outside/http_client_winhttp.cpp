@@ -102,18 +102,18 @@ std::string ReasonFor(DWORD error, const ServerAddress& address, long timeoutSec
             return "the connection to " + where + " was broken";
         case ERROR_WINHTTP_INVALID_SERVER_RESPONSE:
             return "the answer from " + where + " is not HTTP";
+        // In a blocking call the system names no particular fault of the certificate.
         case ERROR_WINHTTP_SECURE_FAILURE:
-        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
-        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
         case ERROR_WINHTTP_SECURE_INVALID_CA:
+        case ERROR_WINHTTP_SECURE_CERT_CN_INVALID:
+        case ERROR_WINHTTP_SECURE_CERT_DATE_INVALID:
+        case ERROR_WINHTTP_SECURE_CERT_REVOKED:
         case ERROR_WINHTTP_SECURE_CERT_REV_FAILED:
         case ERROR_WINHTTP_SECURE_CHANNEL_ERROR:
         case ERROR_WINHTTP_SECURE_INVALID_CERT:
-        case ERROR_WINHTTP_SECURE_CERT_REVOKED:
         case ERROR_WINHTTP_SECURE_CERT_WRONG_USAGE:
             return "no secure connection to " + where +
-                   " (this system does not trust its certificate, or shares no TLS version with "
-                   "it)";
+                   " (this system refused its certificate, or shares no TLS version with it)";
         default:
             return "the request to " + where + " failed (system error " + std::to_string(error) +
                    ")";
@@ -212,13 +212,14 @@ base::Result<HttpAnswer> HttpRequest(HttpMethod method, const std::string& url,
     };
 
     if (!LeaveTimeLeft(request.get(), deadline)) return timedOut();
-    const bool sent = method == HttpMethod::Post
-                          ? WinHttpSendRequest(
-                                request.get(), L"Content-Type: text/plain; charset=utf-8",
-                                static_cast<DWORD>(-1), const_cast<char*>(body.data()),
-                                static_cast<DWORD>(body.size()), static_cast<DWORD>(body.size()), 0)
-                          : WinHttpSendRequest(request.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
-                                               WINHTTP_NO_REQUEST_DATA, 0, 0, 0);
+    const bool post = method == HttpMethod::Post;
+    const DWORD bodyBytes = static_cast<DWORD>(body.size());
+    const bool sent = WinHttpSendRequest(
+        request.get(),
+        post ? L"Content-Type: text/plain; charset=utf-8" : WINHTTP_NO_ADDITIONAL_HEADERS,
+        post ? static_cast<DWORD>(-1) : 0,
+        post ? const_cast<char*>(body.data()) : WINHTTP_NO_REQUEST_DATA, post ? bodyBytes : 0,
+        post ? bodyBytes : 0, 0);
     if (!sent) return failed();
     if (!LeaveTimeLeft(request.get(), deadline)) return timedOut();
     if (!WinHttpReceiveResponse(request.get(), nullptr)) return failed();

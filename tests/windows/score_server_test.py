@@ -12,8 +12,10 @@ build's own prefix."""
 import http.server
 import json
 import os
+import hashlib
 import shutil
-import socket
+import ssl
+import struct
 import subprocess
 import sys
 import tempfile
@@ -30,6 +32,8 @@ ARCHIVES = ("grp_t.dat", "se_t.dat", "map_t.dat", "adt_t.dat")
 HANG_SECONDS = 90
 # Past the game's ceiling on an answer (1 MiB).
 HUGE_BYTES = 4 * 1024 * 1024
+# The seed the test's own servers give as the day's.
+DAILY_SEED = 123457
 # What an endless answer may have sent before the client stopped it: the ceiling and the two
 # sockets' buffers, far short of the 256 MiB a client without a ceiling would take.
 ENDLESS_SENT_MAX = 32 * 1024 * 1024
@@ -93,6 +97,8 @@ class TestServer(http.server.BaseHTTPRequestHandler):
             elif kind == "moved":
                 # A client that followed it would ask the same path again, here, and loop.
                 self.reply(302, {"error": "moved"}, [("Location", self.path)])
+            elif kind == "daily":
+                self.reply(200, {"date": "2026-12-14", "seed": DAILY_SEED}, [])
             elif kind == "silent":
                 TestServer.released.wait(HANG_SECONDS)
         except (BrokenPipeError, ConnectionResetError):
@@ -241,6 +247,66 @@ def check_like_native(checks, native, windows, run):
         test_server.shutdown()
 
 
+def trust_in_prefix(windows, certificate_der, trusted):
+    """Adds the test's certificate to (or takes it from) the Root store of the prefix's user, as a
+    player's system trusts a board's certificate authority. The key is gone with the temporary
+    folder, so a certificate left behind by a killed test vouches for nothing."""
+    key = ("HKEY_CURRENT_USER\\Software\\Microsoft\\SystemCertificates\\Root\\Certificates\\" +
+           hashlib.sha1(certificate_der).hexdigest().upper())
+    if not trusted:
+        subprocess.run(windows.command[:2] + ["reg", "delete", key, "/f"], env=windows.env,
+                       capture_output=True)
+        return
+    # A stored certificate: its property 32 (the certificate itself), as Windows serialises it.
+    blob = struct.pack("<III", 32, 1, len(certificate_der)) + certificate_der
+    reg = os.path.join(windows.folder, "trust.reg")
+    with open(reg, "w", newline="\r\n") as f:
+        f.write('REGEDIT4\n\n[%s]\n"Blob"=hex:%s\n' % (key, ",".join("%02x" % b for b in blob)))
+    subprocess.run(windows.command[:2] + ["reg", "import", "trust.reg"], cwd=windows.folder,
+                   env=windows.env, check=True, capture_output=True)
+
+
+def check_https(checks, windows, work):
+    """HTTPS through the system's TLS: a certificate the system does not trust is refused, one it
+    trusts is taken, and one for another name is refused."""
+    key, cert = os.path.join(work, "key.pem"), os.path.join(work, "cert.pem")
+    subprocess.run(["openssl", "req", "-x509", "-newkey", "rsa:2048", "-nodes", "-keyout", key,
+                    "-out", cert, "-days", "2", "-subj", "/CN=localhost",
+                    "-addext", "subjectAltName=DNS:localhost",
+                    "-addext", "keyUsage=critical,digitalSignature,keyEncipherment,keyCertSign"],
+                   check=True, capture_output=True)
+    with open(cert) as f:
+        der = ssl.PEM_cert_to_DER_cert(f.read())
+    test_server = http.server.ThreadingHTTPServer(("127.0.0.1", 0), TestServer)
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(cert, key)
+    test_server.socket = context.wrap_socket(test_server.socket, server_side=True)
+    threading.Thread(target=test_server.serve_forever, daemon=True).start()
+    port = test_server.server_address[1]
+    daily = lambda host: ["--daily", "--server", "https://%s:%d/daily" % (host, port),
+                          "--frames", "30", "--headless"]
+    try:
+        result = windows.run(daily("localhost"))
+        checks.expect(result[0] == 1 and result[2].count("\n") == 1 and
+                      "no secure connection to localhost port %d (this system refused its certificate" % port
+                      in result[2],
+                      "https: a certificate the system does not trust is refused", result)
+        trust_in_prefix(windows, der, True)
+        result = windows.run(daily("localhost"))
+        checks.expect(result[0] == 0 and
+                      "zq: the seed of the day is %d\n" % DAILY_SEED in result[1] + result[2],
+                      "https: with the certificate trusted, the seed of the day comes through",
+                      result)
+        result = windows.run(daily("127.0.0.1"))
+        checks.expect(result[0] == 1 and result[2].count("\n") == 1 and
+                      "no secure connection to 127.0.0.1 port %d (this system refused its "
+                      "certificate" % port in result[2],
+                      "https: a trusted certificate for another name is refused", result)
+    finally:
+        trust_in_prefix(windows, der, False)
+        test_server.shutdown()
+
+
 def main():
     if len(sys.argv) != 6:
         sys.exit("usage: score_server_test.py NATIVE_GAME_DIR WINDOWS_GAME_DIR WINE_PREFIX "
@@ -256,6 +322,7 @@ def main():
         check_real_server(checks, native, windows, scores, replays, work)
         check_no_answer(checks, windows, run)
         check_like_native(checks, native, windows, run)
+        check_https(checks, windows, work)
     if checks.failures:
         sys.exit("score_server_test: %d failed" % checks.failures)
     print("score_server_test: all passed")
