@@ -1,6 +1,7 @@
 // Program entry: read the options, set up the platform's back end, input and seed, and run.
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "base/replay.h"
@@ -10,9 +11,9 @@
 #include "core/frame_loop.h"
 #include "core/state_dump.h"
 #include "core/task_names.h"
-#include "flow/game_hooks_install.h"
 #include "flow/game_state_hash.h"
 #include "flow/scene.h"
+#include "flow/session.h"
 #include "host/game_files.h"
 #include "host/options.h"
 #include "host/run_sending.h"
@@ -36,6 +37,8 @@ constexpr int ExitOutputFailed = 3;  // the run finished but an output file coul
 constexpr int ExitRunRejected = 4;   // --verify: the verdict was given, and it is a rejection
 
 RunOptions options;
+// The game this program plays. Outlives main, as the control does.
+std::unique_ptr<Session> session;
 plat::LineFile hashTrace;
 plat::Stopwatch runTime;
 // Outlives main: in a web page the browser runs the passes after main has returned to it.
@@ -56,9 +59,9 @@ void OutputFailed(const char* what, const std::string& path, const std::string& 
 
 // The scene and stage after the digest make a trace readable where two runs part.
 void WriteHashLine() {
-    const char* scene = frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
-    hashTrace.Print("%" PRId64 " %016" PRIx64 " %s %d\n", frameLoop.passesRun, GameStateHash(),
-                    scene, game.stage);
+    const char* scene = Loop().sceneTask ? TaskProcName(Loop().sceneTask->proc) : "none";
+    hashTrace.Print("%" PRId64 " %016" PRIx64 " %s %d\n", Loop().passesRun, GameStateHash(), scene,
+                    Game().stage);
 }
 
 void AfterPass() {
@@ -75,7 +78,7 @@ void WriteRunOutputs() {
     }
     if (!options.screenshotPath.empty()) {
         const base::Result<void> written =
-            plat::SaveImagePng(frameLoop.surface, options.screenshotPath);
+            plat::SaveImagePng(Loop().surface, options.screenshotPath);
         if (!written) OutputFailed("screenshot", options.screenshotPath, written.error());
     }
     if (!options.recordPath.empty()) {
@@ -94,9 +97,9 @@ void FinishRun(int result) {
     }
     if (options.timedemo && result != -1) {
         // Start-up and teardown are in the time too: they are part of playing the demo.
-        const double frames = static_cast<double>(frameLoop.passesRun);
+        const double frames = static_cast<double>(Loop().passesRun);
         std::printf("timedemo: %" PRId64 " frames in %.3f s: %.0f frames per second\n",
-                    frameLoop.passesRun, seconds, seconds > 0 ? frames / seconds : 0.0);
+                    Loop().passesRun, seconds, seconds > 0 ? frames / seconds : 0.0);
     }
 }
 
@@ -236,7 +239,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", MissingAssetsMessage(files).c_str());
         return 1;
     }
-    SetSettingsChoice(options.settings);
 
     uint32_t seed =
         options.haveSeed ? options.seed : static_cast<uint32_t>(plat::MillisecondClock());
@@ -270,28 +272,33 @@ int main(int argc, char** argv) {
             return ExitBadInput;
         }
         seed = replay.seed;
-        plat::PlayReplay(replay);
-        // A kept run names the save its session started from; it is played from that, in memory.
-        if (replay.hasStartingSave) {
-            SaveDataKeepInMemoryFrom(replay.startFurthestStage, replay.startHiscore);
-        }
     }
     // A timedemo is the replay and nothing after it.
     int64_t replayPasses = 0;
     for (const plat::ReplayStep& step : replay.steps) replayPasses += step.count;
-    // Only the state dump reads the log of sounds played.
-    plat::SetSoundLogging(!options.dumpStatePath.empty());
-    plat::SeedRandom(seed);
     // Only a game a player plays is kept: not one played back, and not one without a window.
     keepingRuns = options.keepRuns && options.playPath.empty() && !options.headless &&
                   TargetKeepsRuns(!files.saveDataFile.empty());
-    if (!options.recordPath.empty() || keepingRuns) plat::StartRecording(seed);
-    plat::SelectBackend(options.rulesOnly  ? plat::Backend::RulesOnly
-                        : options.headless ? plat::Backend::Headless
-                                           : plat::Backend::Sdl);
-
-    InstallGameHooks();
-    SetStartStage(options.stage);
+    SessionStart start;
+    start.seed = seed;
+    start.stage = options.stage;
+    start.backend = options.rulesOnly  ? plat::Backend::RulesOnly
+                    : options.headless ? plat::Backend::Headless
+                                       : plat::Backend::Sdl;
+    // A kept run names the save its session started from; it is played from that, in memory.
+    if (replay.hasStartingSave) {
+        start.save = SaveKeeping::Memory;
+        start.startingSave = StartingSave{replay.startFurthestStage, replay.startHiscore};
+    } else {
+        start.save = SaveKeeping::File;
+    }
+    start.settings = options.settings;
+    if (!options.playPath.empty()) start.replay = &replay;
+    start.recording = !options.recordPath.empty() || keepingRuns;
+    // Only the state dump reads the log of sounds played.
+    start.soundLog = !options.dumpStatePath.empty();
+    session = NewSession(start);
+    UseSession(session.get());
     control.maxPasses = options.frames;
     if (options.timedemo && (control.maxPasses < 0 || control.maxPasses > replayPasses)) {
         control.maxPasses = replayPasses;

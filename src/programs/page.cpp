@@ -6,11 +6,10 @@
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
 
-#include "core/input.h"
-#include "flow/game_hooks_install.h"
-#include "flow/scene.h"
+#include "flow/session.h"
 #include "host/save_data.h"
 #include "platform/platform.h"
 #include "platform/web/watch_pace.h"
@@ -36,6 +35,7 @@ struct WatchedRun {
     int32_t stage = 0;
     int64_t passes = 0;
     RunControl* control = nullptr;
+    std::unique_ptr<Session> session;  // the watched run started again by a seek
 };
 WatchedRun watched;
 
@@ -51,15 +51,13 @@ void ReportRecordedRun(int result) {
 // The watched run from its first pass, as in a fresh program: no save is read or written (the
 // player's own stays untouched, and the run is seen as it was played), chance from its seed.
 void PrepareWatchedRun() {
-    game = GameState{};
-    inputState = InputState{};
-    frameLoop = FrameLoop{};
-    SaveDataKeepInMemory();
-    plat::SetSoundLogging(false);
-    plat::SeedRandom(watched.replay.seed);
-    plat::PlayReplay(watched.replay);
-    InstallGameHooks();
-    SetStartStage(watched.stage);
+    SessionStart start;
+    start.seed = watched.replay.seed;
+    start.stage = watched.stage;
+    start.backend = plat::CurrentBackend();
+    start.replay = &watched.replay;
+    watched.session = NewSession(start);
+    UseSession(watched.session.get());
 }
 
 void AnnounceKeptRun(const std::string& path, const std::string& text) {
@@ -107,7 +105,7 @@ EMSCRIPTEN_KEEPALIVE double zq_watch_total() {
 EMSCRIPTEN_KEEPALIVE int zq_watch_seek(double pass) {
     if (!watched.active) return 0;
     // A run still in progress ends first; one that has ended has been torn down already.
-    if (frameLoop.sceneTask != nullptr) ProgramEnd();
+    if (Loop().sceneTask != nullptr) ProgramEnd();
     PrepareWatchedRun();
     if (RunProgram(*watched.control) == -1) return 0;
     const int64_t target = std::clamp(static_cast<int64_t>(pass), int64_t{0}, watched.passes);

@@ -101,7 +101,7 @@ std::string ListingLine(const std::string& runsFolder, const std::string& name,
 void KeepLiveRunAfterPass(const std::string& saveDataFile) {
     if (!startingSaveSeen) {
         startingSaveSeen = true;
-        startingSave = saveData;
+        startingSave = SaveInUse();
     }
     GameWatchAfterPass(&liveWatch);
     if (liveWatch.phase == GamePhase::Ended && liveWatch.game > gamesKept) {

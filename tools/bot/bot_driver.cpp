@@ -66,11 +66,11 @@ int64_t titlePassesAfterEnding = 0;
 std::mt19937 tieBreaker(7);
 
 int64_t Pass() {
-    return frameLoop.passesRun;
+    return Loop().passesRun;
 }
 
 std::string SceneName() {
-    return frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
+    return Loop().sceneTask ? TaskProcName(Loop().sceneTask->proc) : "none";
 }
 
 void Hold(uint32_t mask) {
@@ -82,7 +82,7 @@ void Hold(uint32_t mask) {
 uint32_t MaskFor(int32_t action) {
     // The button of each direction, in Direction order: down, right, up, left.
     static constexpr LogicalButton button[4] = {ButtonDown, ButtonRight, ButtonUp, ButtonLeft};
-    return action >= 0 && action < 4 ? game.buttonMasks[button[action]] : 0;
+    return action >= 0 && action < 4 ? Game().buttonMasks[button[action]] : 0;
 }
 
 void StepEnd(const PlayerRecord* p, int32_t* ex, int32_t* ey) {
@@ -91,14 +91,14 @@ void StepEnd(const PlayerRecord* p, int32_t* ex, int32_t* ey) {
 }
 
 bool OnTile(int32_t ex, int32_t ey) {
-    return ex % game.chipWidth == 0 && ey % game.chipHeight == 0;
+    return ex % Game().chipWidth == 0 && ey % Game().chipHeight == 0;
 }
 
 // Whether an enemy stands within a tile and a half of a tile's top-left corner (pixels).
 bool EnemyNear(int32_t px, int32_t py) {
-    if (game.enemies == nullptr) return false;
-    const int32_t reach = game.chipWidth + game.chipWidth / 2;
-    for (const ActorNode* n = game.enemies->head; n; n = n->next) {
+    if (Game().enemies == nullptr) return false;
+    const int32_t reach = Game().chipWidth + Game().chipWidth / 2;
+    for (const ActorNode* n = Game().enemies->head; n; n = n->next) {
         const Actor& e = *TaskRecord<Actor>(n->actor);
         if (std::abs(e.x / 10 - px) + std::abs(e.y / 10 - py) < reach) return true;
     }
@@ -110,10 +110,10 @@ bool EnemyNear(int32_t px, int32_t py) {
 // play after their first step, so it should be the cautious play a person would fall back on.
 int32_t GreedyAction(const PlayerRecord* p, int32_t ex, int32_t ey) {
     if (!OnTile(ex, ey)) return p->direction;
-    const PlanResult plan = PlanFrom(ex / game.chipWidth, ey / game.chipHeight, Pass());
+    const PlanResult plan = PlanFrom(ex / Game().chipWidth, ey / Game().chipHeight, Pass());
     if (plan.direction < 0) return ActionWait;
-    const int32_t nx = ex + StepColumn[plan.direction] * game.chipWidth;
-    const int32_t ny = ey + StepRow[plan.direction] * game.chipHeight;
+    const int32_t nx = ex + StepColumn[plan.direction] * Game().chipWidth;
+    const int32_t ny = ey + StepRow[plan.direction] * Game().chipHeight;
     if (EnemyNear(nx, ny) && !EnemyNear(ex, ey)) return ActionWait;
     return plan.direction;
 }
@@ -121,7 +121,7 @@ int32_t GreedyAction(const PlayerRecord* p, int32_t ex, int32_t ey) {
 int32_t DistanceLeft(const PlayerRecord* p) {
     int32_t ex, ey;
     StepEnd(p, &ex, &ey);
-    const int32_t cw = game.chipWidth, ch = game.chipHeight;
+    const int32_t cw = Game().chipWidth, ch = Game().chipHeight;
     const PlanResult plan = PlanFrom((ex + cw / 2) / cw, (ey + ch / 2) / ch, Pass());
     return plan.distance >= 0 ? plan.distance : 9999;
 }
@@ -131,7 +131,7 @@ int32_t DistanceLeft(const PlayerRecord* p) {
     r.died = died;
     r.cleared = cleared;
     r.deathPass = simPasses;
-    r.collectiblesLeft = game.collectiblesLeft;
+    r.collectiblesLeft = Game().collectiblesLeft;
     r.distance = p && !died ? DistanceLeft(p) : 9999;
     _exit(0);
 }
@@ -186,7 +186,7 @@ int32_t ChooseAction(const PlayerRecord* p, int32_t ex, int32_t ey) {
         const bool alongAxis = OnTile(ex, ey) || d == p->direction || d == (p->direction + 2) % 4;
         const ProbeResult ahead = TileProbe(ex * 10, ey * 10, d);
         const bool open =
-            ahead == ProbeResult::Free || (ahead == ProbeResult::Breakable && game.pickaxes > 0);
+            ahead == ProbeResult::Free || (ahead == ProbeResult::Breakable && Game().pickaxes > 0);
         if (d != planned && alongAxis && open) candidates[count++] = d;
     }
     const int32_t mine = RunAhead(candidates, count, ex, ey);
@@ -222,8 +222,8 @@ int32_t DecideAction(const PlayerRecord* p) {
     if (!copy && mode == Mode::Simulate) return action;
     if (Tracing() && !copy) {
         std::fprintf(stderr, "pass %lld stage %d at %d,%d left %d: action %d (time %d)\n",
-                     static_cast<long long>(Pass()), game.stage, ex / game.chipWidth,
-                     ey / game.chipHeight, game.collectiblesLeft, action, game.stageTime);
+                     static_cast<long long>(Pass()), Game().stage, ex / Game().chipWidth,
+                     ey / Game().chipHeight, Game().collectiblesLeft, action, Game().stageTime);
     }
     decision = {ex, ey, action, Pass() + (action == ActionWait ? WaitPasses : HoldPasses)};
     return action;
@@ -231,12 +231,12 @@ int32_t DecideAction(const PlayerRecord* p) {
 
 // Button 1 in pulses, so that every pulse is a fresh press.
 uint32_t PulseButton1() {
-    return Pass() % 8 < 4 ? game.buttonMasks[Button1] : 0;
+    return Pass() % 8 < 4 ? Game().buttonMasks[Button1] : 0;
 }
 
 void CheckCopy() {
     ++simPasses;
-    const PlayerRecord* p = PlayerOf(game.player);
+    const PlayerRecord* p = PlayerOf(Game().player);
     if (p == nullptr || p->state == Dying) Report(1, 0, p);
     if (p->state == Clearing) Report(0, 1, p);
     if (simPasses >= settings.horizon) Report(0, 0, p);
@@ -244,7 +244,7 @@ void CheckCopy() {
 
 void Stop() {
     outcome.finished = true;
-    frameLoop.quitRequested = 1;
+    Loop().quitRequested = 1;
 }
 
 // Whether the run has reached what it set out to reach.
@@ -257,7 +257,7 @@ bool RunComplete(const std::string& scene) {
         return titlePassesAfterEnding >= 60;
     }
     if (scene == "EndingRun") return true;
-    return scene == "StageIntroRun" && game.stage != settings.stage;
+    return scene == "StageIntroRun" && Game().stage != settings.stage;
 }
 
 }  // namespace
@@ -274,7 +274,7 @@ void BotBeforePass() {
         CheckCopy();
     } else if (shared == nullptr) {
         outcome.failure = "no memory to share with the look-ahead copies";
-        frameLoop.quitRequested = 1;
+        Loop().quitRequested = 1;
         return;
     }
     const std::string scene = SceneName();
@@ -286,8 +286,8 @@ void BotBeforePass() {
         }
         if (settings.passLimit > 0 && Pass() >= settings.passLimit) {
             outcome.failure = "gave up after " + std::to_string(Pass()) + " passes in " + scene +
-                              " on stage " + std::to_string(game.stage);
-            frameLoop.quitRequested = 1;
+                              " on stage " + std::to_string(Game().stage);
+            Loop().quitRequested = 1;
             Hold(0);
             return;
         }
@@ -295,11 +295,11 @@ void BotBeforePass() {
 
     uint32_t mask = 0;
     if (scene == "PlayRun") {
-        const PlayerRecord* p = PlayerOf(game.player);
-        if (game.paused == Paused) {
+        const PlayerRecord* p = PlayerOf(Game().player);
+        if (Game().paused == Paused) {
             mask = PulseButton1();
-        } else if (p && p->state == Playing && game.map && game.chipWidth > 0 &&
-                   game.chipHeight > 0) {
+        } else if (p && p->state == Playing && Game().map && Game().chipWidth > 0 &&
+                   Game().chipHeight > 0) {
             mask = MaskFor(DecideAction(p));
         }
     } else if (scene == "TitleRun" || scene == "StageClearRun" || scene == "GameOverRun" ||
@@ -313,8 +313,8 @@ void BotAfterPass() {
     if (mode != Mode::Play) return;
     outcome.hashes.push_back(GameStateHash());
     outcome.passes = Pass();
-    if (game.lives < lastLives) ++outcome.livesLost;
-    lastLives = game.lives;
+    if (Game().lives < lastLives) ++outcome.livesLost;
+    lastLives = Game().lives;
 }
 
 const BotOutcome& BotResult() {
