@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
-        fuzz hostile soak replays clean run-scores web web-deps web-configure web-node web-serve \
+        fuzz hostile soak replays test-threads clean run-scores web web-deps web-configure web-node web-serve \
         windows windows-deps test-windows release format
 
 all: build
@@ -61,6 +61,15 @@ test-sanitized: deps
 	    -DZQ_SANITIZE=ON -DZQ_FUZZ=ON -DZQ_BENCH=OFF -DZQ_WERROR=ON
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer over the games that play on threads of their own (platform contexts): only the
+# test program is built, and only those tests run.
+TSAN_BUILD := build-tsan
+test-threads: deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_SANITIZE_THREAD=ON \
+	    -DZQ_BENCH=OFF -DZQ_WERROR=ON $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target zq_tests
+	$(TSAN_BUILD)/tests/zq_tests --gtest_filter='PlatformContexts.*:PlatformPlayState.*:PlatformAssetStore.*'
 
 bench: build web-node
 	$(BUILD)/bench/zq_bench
