@@ -293,6 +293,7 @@ int main(int argc, char** argv) {
         start.save = SaveKeeping::File;
     }
     start.settings = options.settings;
+    start.dataFolder = files.assetFolder;
     if (!options.playPath.empty()) start.replay = &replay;
     start.recording = !options.recordPath.empty() || keepingRuns;
     // Only the state dump reads the log of sounds played.

@@ -151,6 +151,8 @@ int ProgramEnd() {
     Teardown();
     Loop().sceneTask = nullptr;
     plat::EndPlatform();
+    // The run is over: a second end (EndSession after ProgramEnd) does nothing.
+    currentCore->control = nullptr;
     return Loop().exitCode;
 }
 

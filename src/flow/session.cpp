@@ -4,6 +4,7 @@
 #include "flow/scene.h"
 
 void UseSession(Session* session) {
+    plat::UseContext(session ? session->platform.get() : nullptr);
     UseHostSession(session ? &session->host : nullptr);
     UseCoreSession(session ? &session->core : nullptr);
     UseGameState(session ? &session->game : nullptr);
@@ -11,11 +12,16 @@ void UseSession(Session* session) {
 }
 
 SessionScope::SessionScope(Session& session)
-    : host_(currentHost), core_(currentCore), game_(currentGame), scenes_(currentSceneChoices) {
+    : platform_(&plat::CurrentContext()),
+      host_(currentHost),
+      core_(currentCore),
+      game_(currentGame),
+      scenes_(currentSceneChoices) {
     UseSession(&session);
 }
 
 SessionScope::~SessionScope() {
+    plat::UseContext(platform_);
     UseHostSession(host_);
     UseCoreSession(core_);
     UseGameState(game_);
@@ -28,7 +34,9 @@ Session::~Session() {
 
 std::unique_ptr<Session> NewSession(const SessionStart& start) {
     auto session = std::make_unique<Session>();
+    if (start.backend != plat::Backend::Sdl) session->platform = plat::MakeContext();
     const SessionScope scope(*session);
+    if (session->platform) plat::SetAssetRoot(start.dataFolder);
     if (start.save == SaveKeeping::Memory) {
         SaveDataKeepInMemoryFrom(start.startingSave ? start.startingSave->furthestStage : 0,
                                  start.startingSave ? start.startingSave->hiscore : 0);
@@ -46,8 +54,5 @@ std::unique_ptr<Session> NewSession(const SessionStart& start) {
 
 void EndSession(Session& session) {
     UseSession(&session);
-    if (session.core.loop.sceneTask == nullptr) return;
-    Teardown();
-    session.core.loop.sceneTask = nullptr;
-    plat::EndPlatform();
+    if (session.core.control != nullptr) ProgramEnd();
 }

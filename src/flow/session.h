@@ -15,11 +15,13 @@
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "base/replay.h"
 #include "core/core_session.h"
 #include "flow/scene_choices.h"
 #include "host/host_session.h"
+#include "platform/context.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
 
@@ -37,6 +39,9 @@ struct StartingSave {
 
 struct SessionStart {
     uint32_t seed = 1;  // the run's chance
+    // Where a session with a platform of its own reads the game's data ("" : the working
+    // directory); one in the window reads where LocateGameFiles pointed the process.
+    std::string dataFolder;
     int32_t stage = 1;  // the stage every new game begins at
     plat::Backend backend = plat::Backend::RulesOnly;
     SaveKeeping save = SaveKeeping::Memory;
@@ -48,6 +53,10 @@ struct SessionStart {
 };
 
 struct Session {
+    // Its platform: back end, chance, input, files, sounds and a canvas of its own. The program's
+    // one window is drawn by the process's default context, so a session that plays in the window
+    // (the desktop's and the page's own game) is made with none and uses that one.
+    std::unique_ptr<plat::Context> platform;
     HostSession host;
     CoreSession core;
     GameState game{};
@@ -76,6 +85,7 @@ class SessionScope {
     SessionScope& operator=(const SessionScope&) = delete;
 
    private:
+    plat::Context* platform_;
     HostSession* host_;
     CoreSession* core_;
     GameState* game_;
@@ -84,5 +94,5 @@ class SessionScope {
 
 // The session's game ended and what it loaded released, if it is still running (a run given up
 // part-way: a verification refused at its pass limit, a test that stops early). The session is
-// current afterwards. Safe to call on a session that has ended.
+// current afterwards. Does nothing to a session whose run has ended (ProgramEnd).
 void EndSession(Session& session);

@@ -30,9 +30,11 @@ int64_t ReplayPasses(const plat::Replay& replay) {
 // Everything outside the rules is set aside: no drawing, no sound log, the display settings as
 // they come, and a save that starts empty and is never read or written (the game banks the run's
 // score in it); the chance of the run is its own seed.
-std::unique_ptr<Session> RulesOnlySession(const plat::Replay& replay) {
+std::unique_ptr<Session> RulesOnlySession(const plat::Replay& replay,
+                                          const std::string& dataFolder) {
     SessionStart start;
     start.seed = replay.seed;
+    start.dataFolder = dataFolder;
     start.replay = &replay;
     // The save the session started with only shapes what the title shows; the verdict's score is
     // the game's own, never a high score the save carried.
@@ -65,7 +67,7 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
                                      std::to_string(replay.rules) + " and needs them; this " +
                                      "verifier plays rules " + std::to_string(base::RulesVersion));
     }
-    const GameFiles files = LocateGameFiles(dataFolder);
+    const GameFiles files = FindGameAssets(dataFolder);
     if (!files.assetsFound) {
         // A fault of the verifier's machine, not of the run, said as the game says it.
         std::string message = MissingAssetsMessage(files);
@@ -73,7 +75,7 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
         return Rejected(verdict, message);
     }
 
-    const std::unique_ptr<Session> session = RulesOnlySession(replay);
+    const std::unique_ptr<Session> session = RulesOnlySession(replay, files.assetFolder);
     const SessionScope playing(*session);
     GameWatch watch;
     RunControl control;
