@@ -48,6 +48,7 @@ test: deps
 	$(MAKE) test-release CMAKE_FLAGS="-DZQ_WERROR=ON $(CMAKE_FLAGS)"
 	$(MAKE) test-web CMAKE_FLAGS="-DZQ_WERROR=ON $(CMAKE_FLAGS)" WEB_CMAKE_FLAGS="-DZQ_WERROR=ON"
 	$(MAKE) test-sanitized
+	$(MAKE) test-threads CMAKE_FLAGS="$(CMAKE_FLAGS)"
 	if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then \
 	    $(MAKE) test-windows WINDOWS_CMAKE_FLAGS="-DZQ_WERROR=ON"; fi
 
@@ -62,14 +63,14 @@ test-sanitized: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
-# ThreadSanitizer over the games that play on threads of their own (platform contexts): only the
-# test program is built, and only those tests run.
+# ThreadSanitizer over the games that play on threads of their own (sessions, platform
+# contexts): only their test program is built, reading the release build's game data.
 TSAN_BUILD := build-tsan
-test-threads: deps
+test-threads: build
 	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_SANITIZE_THREAD=ON \
-	    -DZQ_BENCH=OFF -DZQ_WERROR=ON $(CMAKE_FLAGS)
-	cmake --build $(TSAN_BUILD) -j $(JOBS) --target zq_tests
-	$(TSAN_BUILD)/tests/zq_tests --gtest_filter='PlatformContexts.*:PlatformPlayState.*:PlatformAssetStore.*'
+	    -DZQ_BENCH=OFF -DZQ_WERROR=ON -DZQ_THREAD_TESTS_GAME_DIR=$(CURDIR)/$(BUILD)/game $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target zq_thread_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/zq_thread_tests
 
 bench: build web-node
 	$(BUILD)/bench/zq_bench
