@@ -6,6 +6,7 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
@@ -73,8 +74,12 @@ std::string FileIdentity(const std::string& path) {
     if (error) return "";
     const fs::file_time_type modified = fs::last_write_time(absolute, error);
     if (error) return "";
-    return absolute.lexically_normal().string() + '\n' + std::to_string(size) + '\n' +
-           std::to_string(modified.time_since_epoch().count());
+    // The clock's own count may be wider than 64 bits (the WebAssembly library's is).
+    const auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+    return absolute.lexically_normal().string() + '\n' +
+           std::to_string(static_cast<unsigned long long>(size)) + '\n' +
+           std::to_string(static_cast<long long>(nanoseconds));
 }
 
 std::string PlainKey(const std::string& resolved) {
