@@ -74,7 +74,8 @@ std::string FileIdentity(const std::string& path) {
     const fs::file_time_type modified = fs::last_write_time(absolute, error);
     if (error) return "";
     return absolute.lexically_normal().string() + '\n' + std::to_string(size) + '\n' +
-           std::to_string(modified.time_since_epoch().count());
+           // The clock's count may be wider than any to_string takes (128 bits under emscripten).
+           std::to_string(static_cast<long long>(modified.time_since_epoch().count()));
 }
 
 std::string PlainKey(const std::string& resolved) {
