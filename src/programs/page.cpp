@@ -133,7 +133,8 @@ bool SeekFromSnapshot(int64_t target) {
     const size_t index =
         std::min(static_cast<size_t>((target - 1) / SnapshotEvery), watched.snapshots.size() - 1);
     const int64_t now = Loop().passesRun;
-    if (!(now < target && now >= SnapshotPass(index)) && !RestoreWatched(watched.snapshots[index])) {
+    if (!(now < target && now >= SnapshotPass(index)) &&
+        !RestoreWatched(watched.snapshots[index])) {
         return false;
     }
     return plat::web::PlayUnseenTo(target - 1, plat::web::UnseenSound::Silenced) &&
@@ -171,9 +172,8 @@ void TargetRunStarts(const plat::Replay& replay, uint32_t seed, int32_t stage, b
     // A watched run ends with its replay, the player's own input never moves it on; it is held
     // at its last pass rather than ended, so that a seek back finds its snapshots.
     plat::web::WatchPace& pace = plat::web::CurrentWatchPace();
-    pace.endAt = control->maxPasses >= 0 && control->maxPasses < watched.passes
-                     ? control->maxPasses
-                     : watched.passes;
+    pace.endAt = control->maxPasses >= 0 && control->maxPasses < watched.passes ? control->maxPasses
+                                                                                : watched.passes;
     control->maxPasses = -1;
     pace.betweenPasses = PlayAheadOfViewer;
     watched.programAfterPass = control->afterPass;

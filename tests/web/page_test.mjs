@@ -344,7 +344,7 @@ test('watching: seeks from the snapshots show the desktop\'s picture at each pas
   // Shuffled: back and ahead, on a snapshot's pass and just after one, the second pass (from the
   // first snapshot), the last pass.
   for (const n of [52345, 1001, total, 2, 31000, 12377, 70000, total - 1]) await seekTo(n);
-  await shoot(page, 'watch-seek');
+  await shoot(page, 'watch-seek-full');
   // Played to its last pass the run is shown as ended; it is held there, and a seek back still
   // comes from the snapshots.
   await page.evaluate((n) => { zqPage.watch.seek(n); zqPage.watch.setSpeed(8); }, total - 40);
