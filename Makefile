@@ -72,13 +72,15 @@ test-threads: build
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target zq_thread_tests
 	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/zq_thread_tests
 
-bench: build web-node
+# (web builds the page for page-seek-bench, and the node program with it.)
+bench: build web
 	$(BUILD)/bench/zq_bench
 	scripts/timedemo-compare $(BUILD) $(WEB_BUILD)/node/zq.js replays/full-1.txt
 	scripts/verify-bench $(BUILD) replays/full-2.txt
 	scripts/score-load $(BUILD)
 	scripts/front-bench $(BUILD)
 	scripts/rank-bench $(BUILD)
+	scripts/page-seek-bench $(WEB_BUILD)/site replays/full-2.txt
 
 # A million frames of random play under AddressSanitizer, every stage in turn; fails on a crash,
 # a sanitizer report or resident memory that grows once every stage has been played. The soak
