@@ -76,6 +76,7 @@ bench: build web-node
 	scripts/timedemo-compare $(BUILD) $(WEB_BUILD)/node/zq.js replays/full-1.txt
 	scripts/verify-bench $(BUILD) replays/full-2.txt
 	scripts/score-load $(BUILD)
+	scripts/worker-bench $(BUILD)
 	scripts/front-bench $(BUILD)
 	scripts/rank-bench $(BUILD)
 
