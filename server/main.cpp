@@ -35,7 +35,8 @@ const char* const Usage =
     "       zq-scores requeue --store URL\n"
     "URL is sqlite:PATH or postgresql://...\n"
     "the game's data: [--data DIR] (else where the game looks for it)\n"
-    "where a run is played: in its worker's own process, bounded by the game's ceilings (2,000,000\n"
+    "where a run is played: in its worker's own process, bounded by the game's ceilings "
+    "(2,000,000\n"
     "  passes, and the sizes of what it reads); a crash there ends that worker, never the front,\n"
     "  and the run is played again; or with --isolate, in a child process per run under\n"
     "  [--cpu-seconds N] (60) and [--memory-mib N] (1024), which apply with --isolate only\n"
@@ -243,7 +244,8 @@ int ReverifyShare(const std::vector<scores::StoredResult>& runs, size_t first, s
 }
 
 // The runs are shared among --workers processes (single-threaded, so under --isolate each may
-// fork the children that play; a crash in the rules in-process ends only its share); each reports its count of changed runs in its exit status.
+// fork the children that play; a crash in the rules in-process ends only its share); each reports
+// its count of changed runs in its exit status.
 int Reverify(const Arguments& a) {
     std::vector<scores::StoredResult> runs;
     {

@@ -193,7 +193,8 @@ std::optional<ClaimedRun> RunsStore::Claim(int64_t nowMs, int64_t leaseUntilMs,
             "not_before_ms = $3, reason = $4, status = CASE WHEN faults + 1 >= $5 THEN "
             "'unjudged' ELSE 'queued' END WHERE id = $1 AND lease_token = $2 AND "
             "status = 'queued'",
-            {Int(row[0]), row[2].value_or(""), nowMs + FaultBackOffMs(static_cast<int>(Int(row[1])) + 1),
+            {Int(row[0]), row[2].value_or(""),
+             nowMs + FaultBackOffMs(static_cast<int>(Int(row[1])) + 1),
              std::string(LapsedLeaseReason), int64_t{faultsMax}});
     }
     const SqlRows rows = db_->Query("SELECT r.id, r.replay, r.client_key, r.faults" + claimable +

@@ -115,7 +115,7 @@ constexpr double CpuEarnedShare = 0.9;
 // The kernel sends SIGXCPU at the CPU limit and SIGKILL a second later; a SIGKILL that comes
 // before the child used its CPU time came from outside, and says nothing of the run.
 RunOutcome Outcome(int status, const rusage& usage, const std::string& text,
-                     const VerifyLimits& limits) {
+                   const VerifyLimits& limits) {
     Verdict verdict;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadVerdict(text, &verdict)) {
         return {RunOutcome::Kind::Judged, verdict, {}, false};
@@ -144,7 +144,7 @@ RunOutcome Outcome(int status, const rusage& usage, const std::string& text,
 }  // namespace
 
 RunOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
-                           const VerifyLimits& limits, const std::function<void()>& waiting) {
+                         const VerifyLimits& limits, const std::function<void()>& waiting) {
     int fds[2];
     if (pipe(fds) != 0) {
         return Fault(std::string("the verifier could not start (no pipe: ") + std::strerror(errno) +

@@ -22,6 +22,6 @@ struct VerifyLimits {
 // reads its verdict over a pipe. `waiting` is called about once a second while the child plays
 // (the worker renews its lease there).
 RunOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
-                           const VerifyLimits& limits, const std::function<void()>& waiting);
+                         const VerifyLimits& limits, const std::function<void()>& waiting);
 
 }  // namespace scores

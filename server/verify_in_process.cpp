@@ -48,10 +48,11 @@ RunOutcome VerifyInProcess(const std::string& replay, const ReplayJudge& judge,
         waiting();
         if (std::chrono::steady_clock::now() - started > stuckAfter) {
             player.detach();
-            RunOutcome stuck = Fault(
-                "the verification was stuck for " +
-                std::to_string(std::chrono::duration_cast<std::chrono::seconds>(stuckAfter).count()) +
-                " s; its worker was ended");
+            RunOutcome stuck =
+                Fault("the verification was stuck for " +
+                      std::to_string(
+                          std::chrono::duration_cast<std::chrono::seconds>(stuckAfter).count()) +
+                      " s; its worker was ended");
             stuck.processMustEnd = true;
             return stuck;
         }

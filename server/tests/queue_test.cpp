@@ -1,6 +1,7 @@
 // The queue on the embedded store: a claim leases one run, a lapsed lease is the machine's fault
-// and lets another worker claim it after the back-off, and only the holder of the current lease records the verdict; client keys take turns,
-// the machine's faults put a run back with a back-off, and a run belongs to its first sender.
+// and lets another worker claim it after the back-off, and only the holder of the current lease
+// records the verdict; client keys take turns, the machine's faults put a run back with a back-off,
+// and a run belongs to its first sender.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>

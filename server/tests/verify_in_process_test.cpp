@@ -39,8 +39,7 @@ TEST(VerifyInProcess, AnExceptionIsTheMachinesFault) {
     EXPECT_EQ(memory.kind, Kind::MachineFault);
     EXPECT_NE(memory.fault.find("out of memory"), std::string::npos) << memory.fault;
     const auto other = scores::VerifyInProcess(
-        "r", [](const std::string&) -> scores::Verdict { throw std::runtime_error("odd"); },
-        [] {});
+        "r", [](const std::string&) -> scores::Verdict { throw std::runtime_error("odd"); }, [] {});
     EXPECT_EQ(other.kind, Kind::MachineFault);
     EXPECT_NE(other.fault.find("odd"), std::string::npos) << other.fault;
 }
