@@ -35,11 +35,10 @@ const char* const Usage =
     "       zq-scores requeue --store URL\n"
     "URL is sqlite:PATH or postgresql://...\n"
     "the game's data: [--data DIR] (else where the game looks for it)\n"
-    "where a run is played: in its worker's own process, bounded by the game's ceilings "
-    "(2,000,000\n"
-    "  passes, and the sizes of what it reads); a crash there ends that worker, never the front,\n"
-    "  and the run is played again; or with --isolate, in a child process per run under\n"
-    "  [--cpu-seconds N] (60) and [--memory-mib N] (1024), which apply with --isolate only\n"
+    "where a run is played: in its worker's own process, bounded by the game's ceilings\n"
+    "  (2,000,000 passes, the sizes of what it reads); a crash there ends that worker, never\n"
+    "  the front, and the run is played again; or, with --isolate, in a child process per run\n"
+    "  under [--cpu-seconds N] (60) and [--memory-mib N] (1024), refused without --isolate\n"
     "limits: [--lease-seconds N] [--submissions-per-minute N] [--queued-per-client N]\n"
     "        [--queue-max N]\n";
 
