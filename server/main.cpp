@@ -82,6 +82,10 @@ Arguments Parse(int argc, char** argv) {
     if (argc < 2) Fail(std::string("no command\n") + Usage);
     Arguments a;
     a.command = argv[1];
+    if (a.command == "--help" || a.command == "-h") {
+        std::fputs(Usage, stdout);
+        std::exit(0);
+    }
     if (a.workers < 1) a.workers = 1;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
