@@ -202,7 +202,11 @@ def test_bad_input(tmp):
         check(done.returncode == 2 and "needs the game's data" in done.stderr,
               "%s without data: %d %s" % (command[0], done.returncode, done.stderr.strip()))
 
-    # The CPU and memory limits bound a child per run: without --isolate they are refused.
+    # The CPU and memory limits bound a child per run: without --isolate they are refused, as
+    # --help says.
+    helped = subprocess.run([BINARY, "--help"], capture_output=True, text=True, timeout=60)
+    check(helped.returncode == 0 and "--isolate" in helped.stdout and
+          "refused without --isolate" in helped.stdout, "--help: %r" % helped.stdout)
     for option in (["--cpu-seconds", "30"], ["--memory-mib", "400"]):
         for command in (["serve", "--listen", "127.0.0.1:1"], ["verify"], ["reverify"]):
             done = subprocess.run([BINARY] + command + option +
