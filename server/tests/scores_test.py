@@ -554,8 +554,9 @@ def test_machine_faults(tmp):
         while killed == 0 and time.time() < deadline:
             for pid in descendants(server.proc.pid):
                 try:
-                    # Killed from outside after a tenth of a second of play, far from its limit.
-                    if len(ancestry(pid, server.proc.pid)) == 3 and cpu_ms(pid) >= 100:
+                    # Killed from outside once it plays (a whole game takes a tenth of a second
+                    # of CPU or less now), far from its limit.
+                    if len(ancestry(pid, server.proc.pid)) == 3 and cpu_ms(pid) >= 20:
                         os.kill(pid, 9)
                         killed += 1
                         break
