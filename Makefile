@@ -78,6 +78,7 @@ bench: build web
 	scripts/timedemo-compare $(BUILD) $(WEB_BUILD)/node/zq.js replays/full-1.txt
 	scripts/verify-bench $(BUILD) replays/full-2.txt
 	scripts/score-load $(BUILD)
+	scripts/worker-bench $(BUILD)
 	scripts/front-bench $(BUILD)
 	scripts/rank-bench $(BUILD)
 	scripts/page-seek-bench $(WEB_BUILD)/site replays/full-2.txt
