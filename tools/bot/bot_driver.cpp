@@ -10,6 +10,9 @@
 #include <cstdio>
 #include <cstdlib>
 #include <random>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "actors/actor.h"
 #include "actors/actor_list.h"
@@ -66,7 +69,7 @@ struct Memory {
 
 // Everything a look-ahead may change in the bot, as it stood at the decision. The state digests
 // are set aside rather than copied: a pass played ahead never adds one (BotAfterPass), and copying
-// a whole run's of them at every decision would cost more than the look-ahead.
+// a whole run's worth of them at every decision would cost more than the look-ahead itself.
 struct KeptBot {
     Memory memory;
     RouteMemory route;
