@@ -164,7 +164,6 @@ int main(int argc, char** argv) {
     settings.stage = args.stage;
     settings.horizon = args.horizon;
     settings.passLimit = args.limit > 0 ? args.limit : (args.stage == 0 ? 400000 : 40000);
-    BotInstall(settings);
 
     SessionStart start;
     start.seed = args.seed;
@@ -176,6 +175,7 @@ int main(int argc, char** argv) {
     start.soundLog = true;
     const std::unique_ptr<Session> session = NewSession(start);
     UseSession(session.get());
+    BotInstall(settings, *session);
     RunControl control;
     control.beforePass = BotBeforePass;
     control.afterPass = BotAfterPass;

@@ -49,18 +49,10 @@ int32_t GoalTile() {
     return Game().goal ? TileOf(*TaskRecord<Actor>(Game().goal)) : -1;
 }
 
-// The order of fetching, worked out again whenever something on the stage is taken or broken.
-struct Tour {
-    int64_t signature = -1;
-    std::vector<int32_t> order;
-};
-Tour tour;
-
-// Extra cost on tiles where the planned step proved deadly, so that the route tries another way
-// round a guarded corridor; it wears off with time.
-std::vector<int32_t> danger;
-int32_t dangerStage = -1;
-int64_t dangerDecayed = 0;
+// The order of fetching is worked out again whenever something on the stage is taken or broken.
+// Danger marks put extra cost on tiles where the planned step proved deadly, so that the route
+// tries another way round a guarded corridor; they wear off with time.
+RouteMemory memory;
 
 constexpr int32_t DangerStep = 6;
 constexpr int32_t DangerCap = 60;
@@ -69,14 +61,14 @@ constexpr int64_t DangerDecayPasses = 120;
 void KeepDangerCurrent(int64_t pass) {
     const size_t cells =
         static_cast<size_t>(Game().map->header.mapWidth) * Game().map->header.mapHeight;
-    if (dangerStage != Game().stage || danger.size() != cells) {
-        danger.assign(cells, 0);
-        dangerStage = Game().stage;
-        dangerDecayed = pass;
+    if (memory.dangerStage != Game().stage || memory.danger.size() != cells) {
+        memory.danger.assign(cells, 0);
+        memory.dangerStage = Game().stage;
+        memory.dangerDecayed = pass;
     }
-    while (pass - dangerDecayed >= DangerDecayPasses) {
-        dangerDecayed += DangerDecayPasses;
-        for (int32_t& d : danger) d = std::max(0, d - 1);
+    while (pass - memory.dangerDecayed >= DangerDecayPasses) {
+        memory.dangerDecayed += DangerDecayPasses;
+        for (int32_t& d : memory.danger) d = std::max(0, d - 1);
     }
 }
 
@@ -99,23 +91,23 @@ PlanResult PlanFrom(int32_t column, int32_t row, int64_t pass) {
     request.pickaxeTiles = PickaxeTiles();
 
     const int64_t signature = StageSignature(grid, request.pickaxeTiles);
-    if (signature != tour.signature) {
-        tour.signature = signature;
+    if (signature != memory.tourSignature) {
+        memory.tourSignature = signature;
         PlanRequest all = request;
         all.targets = Game().collectiblesLeft > 0 ? CollectibleTiles() : std::vector<int32_t>{};
-        tour.order = PlanTour(grid, all, GoalTile());
+        memory.tourOrder = PlanTour(grid, all, GoalTile());
     }
     // The first stop of the tour still to be reached; without a tour, the nearest.
     const std::vector<int32_t> present =
         Game().collectiblesLeft > 0 ? CollectibleTiles() : std::vector<int32_t>{GoalTile()};
-    for (int32_t stop : tour.order) {
+    for (int32_t stop : memory.tourOrder) {
         if (std::find(present.begin(), present.end(), stop) != present.end()) {
             request.targets = {stop};
             break;
         }
     }
     if (request.targets.empty()) request.targets = present;
-    request.extraCost = danger;
+    request.extraCost = memory.danger;
     return PlanRoute(grid, request);
 }
 
@@ -125,6 +117,14 @@ void MarkDanger(int32_t ex, int32_t ey, int32_t direction) {
     const int32_t row = ey / Game().chipHeight + StepRow[direction];
     const int32_t width = static_cast<int32_t>(Game().map->header.mapWidth);
     const size_t tile = static_cast<size_t>(row * width + column);
-    if (column < 0 || row < 0 || column >= width || tile >= danger.size()) return;
-    danger[tile] = std::min(DangerCap, danger[tile] + DangerStep);
+    if (column < 0 || row < 0 || column >= width || tile >= memory.danger.size()) return;
+    memory.danger[tile] = std::min(DangerCap, memory.danger[tile] + DangerStep);
+}
+
+RouteMemory SaveRouteMemory() {
+    return memory;
+}
+
+void RestoreRouteMemory(const RouteMemory& kept) {
+    memory = kept;
 }
