@@ -78,6 +78,7 @@ bench: build web-node
 	scripts/score-load $(BUILD)
 	scripts/front-bench $(BUILD)
 	scripts/rank-bench $(BUILD)
+	scripts/list-runs-bench $(BUILD)
 
 # A million frames of random play under AddressSanitizer, every stage in turn; fails on a crash,
 # a sanitizer report or resident memory that grows once every stage has been played. The soak
