@@ -82,6 +82,7 @@ bench: build web
 	scripts/front-bench $(BUILD)
 	scripts/rank-bench $(BUILD)
 	scripts/page-seek-bench $(WEB_BUILD)/site replays/full-2.txt
+	scripts/list-runs-bench $(BUILD)
 
 # A million frames of random play under AddressSanitizer, every stage in turn; fails on a crash,
 # a sanitizer report or resident memory that grows once every stage has been played. The soak

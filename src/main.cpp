@@ -1,8 +1,10 @@
 // Program entry: read the options, set up the platform's back end, input and seed, and run.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "base/replay.h"
 #include "base/rules_version.h"
@@ -26,6 +28,7 @@
 #include "programs/target.h"
 #include "state/game_state.h"
 #include "verify/kept_runs.h"
+#include "verify/replay_files.h"
 #include "verify/run_verdict.h"
 #include "verify/verdict_json.h"
 
@@ -103,23 +106,42 @@ void FinishRun(int result) {
     }
 }
 
-// A replay's text for --play or --verify; says on one line why when it cannot be read.
+// The one line that says why a replay (--play, --submit, --verify) cannot be read.
+void ReplayNotRead(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "zq: the replay %s %s\n", Shown(path).c_str(), why.c_str());
+}
+
+// A replay's text for --play or --submit; says on one line why when it cannot be read.
 base::Result<std::string> ReadReplayText(const std::string& path) {
     base::Result<std::string> text = plat::ReadWholePlainFile(path, plat::MaxReplayFileBytes);
-    if (!text) {
-        std::fprintf(stderr, "zq: the replay %s %s\n", Shown(path).c_str(), text.error().c_str());
-    }
+    if (!text) ReplayNotRead(path, text.error());
     return text;
 }
 
-// --verify: the run judged as the score board judges it, in this process of its own.
-int VerifyReplayFile() {
-    const base::Result<std::string> text = ReadReplayText(options.verifyPath);
-    if (!text) return ExitBadInput;
-    const verify::RunVerdict verdict = verify::VerifyReplay(*text, options.dataFolder);
-    std::printf("%s\n", verify::VerdictJsonLine(verdict).c_str());
-    if (std::fflush(stdout) != 0) return ExitOutputFailed;
-    return verdict.status == verify::RunVerdict::Status::Verified ? 0 : ExitRunRejected;
+// --verify: each run judged as the score board judges it, in a game session of its own, on
+// --jobs threads; one line each in the order given, as a lone --verify of that file prints it (a
+// verdict on standard output, or why the file cannot be read on standard error). The exit code of
+// one file is its own; of many, the worst: a file not read (the caller's list is wrong), else a
+// rejection, else 0.
+int VerifyReplayFiles() {
+    bool someUnread = false;
+    bool someRejected = false;
+    bool writeFailed = false;
+    verify::JudgeReplayFiles(
+        options.verifyPaths, options.dataFolder, options.verifyJobs,
+        [&](size_t index, const verify::JudgedFile& judged) {
+            if (!judged.read) {
+                someUnread = true;
+                // Flushed first, so that the two streams on one terminal keep the files' order.
+                if (std::fflush(stdout) != 0) writeFailed = true;
+                ReplayNotRead(options.verifyPaths[index], judged.readError);
+                return;
+            }
+            someRejected |= judged.verdict.status == verify::RunVerdict::Status::Rejected;
+            std::printf("%s\n", verify::VerdictJsonLine(judged.verdict).c_str());
+        });
+    if (std::fflush(stdout) != 0 || writeFailed) return ExitOutputFailed;
+    return someUnread ? ExitBadInput : someRejected ? ExitRunRejected : 0;
 }
 
 // The stored settings for sending, with what the command line gave in their place.
@@ -221,14 +243,18 @@ int main(int argc, char** argv) {
             break;
     }
 
-    if (!options.verifyPath.empty()) return VerifyReplayFile();
+    if (!options.verifyPaths.empty()) return VerifyReplayFiles();
     if (options.storeSendSettings) return StoreSendSettings();
     if (!options.submitPath.empty()) return SubmitRunFile();
     if (options.listRuns) {
         const base::Result<GameFiles> files = FilesForTask();
         if (!files) return 1;
-        std::fputs(verify::KeptRunsListing(files->saveDataFile, options.dataFolder).c_str(),
-                   stdout);
+        // Judged on every core at once: two hundred runs are a few seconds of play each.
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        std::fputs(
+            verify::KeptRunsListing(files->saveDataFile, options.dataFolder, std::max(cores, 1))
+                .c_str(),
+            stdout);
         return std::fflush(stdout) == 0 ? 0 : ExitOutputFailed;
     }
 
