@@ -8,7 +8,7 @@ CMAKE_FLAGS ?=
 PREFIX ?= /usr/local
 
 .PHONY: all deps configure build install package run test test-release test-sanitized test-web bench \
-        fuzz hostile soak replays clean run-scores web web-deps web-configure web-node web-serve \
+        fuzz hostile soak replays test-threads clean run-scores web web-deps web-configure web-node web-serve \
         windows windows-deps test-windows release format
 
 all: build
@@ -48,6 +48,7 @@ test: deps
 	$(MAKE) test-release CMAKE_FLAGS="-DZQ_WERROR=ON $(CMAKE_FLAGS)"
 	$(MAKE) test-web CMAKE_FLAGS="-DZQ_WERROR=ON $(CMAKE_FLAGS)" WEB_CMAKE_FLAGS="-DZQ_WERROR=ON"
 	$(MAKE) test-sanitized
+	$(MAKE) test-threads CMAKE_FLAGS="$(CMAKE_FLAGS)"
 	if command -v x86_64-w64-mingw32-g++-posix >/dev/null && command -v wine >/dev/null; then \
 	    $(MAKE) test-windows WINDOWS_CMAKE_FLAGS="-DZQ_WERROR=ON"; fi
 
@@ -62,13 +63,26 @@ test-sanitized: deps
 	cmake --build $(SAN_BUILD) -j $(JOBS)
 	ctest --test-dir $(SAN_BUILD) --output-on-failure -j $(JOBS)
 
-bench: build web-node
+# ThreadSanitizer over the games that play on threads of their own (sessions, platform
+# contexts): only their test program is built, reading the release build's game data.
+TSAN_BUILD := build-tsan
+test-threads: build
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DZQ_SANITIZE_THREAD=ON \
+	    -DZQ_BENCH=OFF -DZQ_WERROR=ON -DZQ_THREAD_TESTS_GAME_DIR=$(CURDIR)/$(BUILD)/game $(CMAKE_FLAGS)
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target zq_thread_tests
+	TSAN_OPTIONS=halt_on_error=1 $(TSAN_BUILD)/tests/zq_thread_tests
+
+# (web builds the page for page-seek-bench, and the node program with it.)
+bench: build web
 	$(BUILD)/bench/zq_bench
 	scripts/timedemo-compare $(BUILD) $(WEB_BUILD)/node/zq.js replays/full-1.txt
 	scripts/verify-bench $(BUILD) replays/full-2.txt
 	scripts/score-load $(BUILD)
+	scripts/worker-bench $(BUILD)
 	scripts/front-bench $(BUILD)
 	scripts/rank-bench $(BUILD)
+	scripts/page-seek-bench $(WEB_BUILD)/site replays/full-2.txt
+	scripts/list-runs-bench $(BUILD)
 
 # A million frames of random play under AddressSanitizer, every stage in turn; fails on a crash,
 # a sanitizer report or resident memory that grows once every stage has been played. The soak

@@ -30,7 +30,6 @@
 
 #include "compositor/draw_record.h"
 #include "core/frame_loop.h"
-#include "flow/game_hooks_install.h"
 #include "flow/stage_scenes.h"
 #include "frame_game.h"
 #include "frame_replay.h"
@@ -165,9 +164,9 @@ bool Session::ChooseStage() {
             f.onSurface += OnSurface(c) ? 1.0 / kWindowFrames : 0;
             f.blended += OnSurface(c) && c.blendMode != plat::BlendNone ? 1.0 / kWindowFrames : 0;
         }
-        framebench::SdlReplay replay(frameLoop.surface);
+        framebench::SdlReplay replay(Loop().surface);
         if (f.alive && !replay.Add(recorded, &error)) return false;
-        if (f.alive) f.sdl = framebench::CompareFrames(recorded, replay, frameLoop.surface);
+        if (f.alive) f.sdl = framebench::CompareFrames(recorded, replay, Loop().surface);
         all.push_back(f);
         EndGame();
         running = false;
@@ -199,9 +198,9 @@ bool Session::ChooseStage() {
 
 // What one frame of the window draws, by kind, averaged.
 void Session::PrintBreakdown() const {
-    std::set<int> hud = {game.iconsImage};
-    for (int32_t cell : game.digitGlyphs.cells) hud.insert(cell);
-    for (int32_t cell : game.textGlyphs.cells) hud.insert(cell);
+    std::set<int> hud = {Game().iconsImage};
+    for (int32_t cell : Game().digitGlyphs.cells) hud.insert(cell);
+    for (int32_t cell : Game().textGlyphs.cells) hud.insert(cell);
     double clears = 0, chips = 0, glows = 0, hudDraws = 0, sprites = 0, boxes = 0, present = 0;
     for (const plat::DrawCall& c : calls) {
         if (c.target == plat::BackBuffer) {
@@ -210,7 +209,7 @@ void Session::PrintBreakdown() const {
             ++clears;
         } else if (c.kind == plat::DrawKind::Box) {
             ++boxes;
-        } else if (game.map && c.image == game.map->chipImage) {
+        } else if (Game().map && c.image == Game().map->chipImage) {
             ++chips;
         } else if (c.blendMode == plat::BlendAdd) {
             ++glows;
@@ -231,17 +230,16 @@ void Session::PrintBreakdown() const {
 
 // The SDL replay of every frame, set up before anything is timed, and where each frame begins.
 bool Session::SetUpSdl() {
-    frameStarts = framebench::FrameStarts(calls, frameLoop.surface);
+    frameStarts = framebench::FrameStarts(calls, Loop().surface);
     if (frameStarts.size() != kWindowFrames || frameStarts.front() != 0) {
         return Fail("the window's frames do not each begin with a clear of the surface");
     }
-    sdl = std::make_unique<framebench::SdlReplay>(frameLoop.surface);
+    sdl = std::make_unique<framebench::SdlReplay>(Loop().surface);
     return sdl->Add(calls, &error);
 }
 
 Session::Session() {
     if (!LayOutFolder()) return;
-    InstallGameHooks();
     if (!ChooseStage()) return;
     if (!StartGame(stage)) {
         Fail("the chosen stage did not reach play");
@@ -252,7 +250,7 @@ Session::Session() {
     PrintBreakdown();
     if (!SetUpSdl()) return;
     // Ours, given the list again, must end exactly where the game's window ended.
-    const framebench::Agreement a = framebench::CompareFrames(calls, *sdl, frameLoop.surface);
+    const framebench::Agreement a = framebench::CompareFrames(calls, *sdl, Loop().surface);
     if (SurfaceHash() != windowHash) {
         Fail("the recorded calls, replayed, do not draw the frame the game drew");
     } else if (a.within2 < 0.99) {

@@ -1,15 +1,16 @@
 #include "frame_game.h"
 
+#include <memory>
+
 #include "actors/actor_list.h"
 #include "actors/player.h"
 #include "base/replay.h"
 #include "core/frame_loop.h"
-#include "core/input.h"
 #include "core/task.h"
 #include "flow/scene.h"
+#include "flow/session.h"
 #include "flow/stage_scenes.h"
 #include "flow/title.h"
-#include "host/save_data.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
@@ -24,6 +25,7 @@ constexpr uint32_t kButton1 = 0x10;
 // The game's own loop, kept in play: F2, which no input of ours holds, would end the run rather
 // than return to the title.
 const RunControl benchRun{.onF2 = F2Action::EndRun};
+std::unique_ptr<Session> game;  // the game being measured
 
 // Input for the next passes: the pad bits for `count` passes, nothing after them.
 void HoldPad(int count, uint32_t pad) {
@@ -42,8 +44,8 @@ bool PassUntil(Done done) {
 }
 
 bool InPlay() {
-    return frameLoop.sceneTask && frameLoop.sceneTask->proc == PlayRun &&
-           game.transition == nullptr && PlayerAlive();
+    return Loop().sceneTask && Loop().sceneTask->proc == PlayRun && Game().transition == nullptr &&
+           PlayerAlive();
 }
 
 }  // namespace
@@ -57,48 +59,48 @@ bool RunPasses(int count, uint32_t pad) {
 }
 
 bool StartGame(int stage) {
-    game = GameState{};
-    inputState = InputState{};
-    frameLoop = FrameLoop{};
-    saveData = SaveData{};
-    SetStartStage(stage);
-    plat::SelectBackend(plat::Backend::Headless);
-    plat::SeedRandom(kSeed);
+    SessionStart start;
+    start.seed = kSeed;
+    start.stage = stage;
+    start.backend = plat::Backend::Headless;
+    game = NewSession(start);
+    UseSession(game.get());
     if (!ProgramStart(benchRun)) return false;
     // Button 1 on the title once its fade-in is over starts the game.
     return PassUntil([] {
-               return frameLoop.sceneTask && frameLoop.sceneTask->proc == TitleRun &&
-                      game.transition == nullptr;
+               return Loop().sceneTask && Loop().sceneTask->proc == TitleRun &&
+                      Game().transition == nullptr;
            }) &&
            RunPasses(1, kButton1) && PassUntil(InPlay);
 }
 
 void EndGame() {
     ProgramEnd();
+    game.reset();
 }
 
 bool RestartPlay() {
     const bool loaded = StageReset(StageResetKind::StartAfresh);
-    frameLoop.sceneTask->proc = PlayRun;
+    Loop().sceneTask->proc = PlayRun;
     plat::SeedRandom(kSeed);
     return loaded && PassUntil(InPlay);
 }
 
 bool PlayerAlive() {
-    const PlayerRecord* player = PlayerOf(game.player);
+    const PlayerRecord* player = PlayerOf(Game().player);
     return player && player->state == Playing;
 }
 
 int ActorCount() {
-    int count = (game.player ? 1 : 0) + (game.goal ? 1 : 0);
-    for (const ActorList* list : {game.enemies, game.collectibles, game.bonusItems}) {
+    int count = (Game().player ? 1 : 0) + (Game().goal ? 1 : 0);
+    for (const ActorList* list : {Game().enemies, Game().collectibles, Game().bonusItems}) {
         if (list) count += list->count;
     }
     return count;
 }
 
 uint64_t SurfaceHash() {
-    const uint32_t* pixels = plat::ImagePixels(frameLoop.surface);
+    const uint32_t* pixels = plat::ImagePixels(Loop().surface);
     uint64_t hash = 14695981039346656037u;
     for (int i = 0; pixels && i < SurfaceWidth * SurfaceHeight; ++i) {
         hash = (hash ^ pixels[i]) * 1099511628211u;

@@ -1,6 +1,7 @@
 # The Windows game's proofs (make test-windows): the zip's DLLs, and under Wine, when it is
 # installed, every recorded run against the native program, the bad-input cases and the real
-# window. Wine runs in a prefix of its own under the build folder, made afresh by the first test.
+# window, and many runs judged in one process. Wine runs in a prefix of its own under the build
+# folder, made afresh by the first test.
 enable_testing()
 set(ZQ_WINE_PREFIX ${CMAKE_BINARY_DIR}/wine-prefix)
 set(ZQ_WINE_RUN ${CMAKE_SOURCE_DIR}/scripts/wine-run ${ZQ_WINE_PREFIX})
@@ -54,4 +55,12 @@ add_test(NAME windows_score_server
                  ${ZQ_NATIVE_GAME_DIR} ${ZQ_GAME_DIR} ${ZQ_WINE_PREFIX} ${ZQ_NATIVE_SCORES}
                  ${CMAKE_SOURCE_DIR}/replays)
 set_tests_properties(windows_score_server PROPERTIES TIMEOUT 600 LABELS windows
+                     FIXTURES_REQUIRED wine_prefix)
+
+# Many runs in one process: --verify over many files and --list-runs over kept runs give the
+# native lines.
+add_test(NAME windows_verify_many
+         COMMAND bash ${CMAKE_SOURCE_DIR}/tests/windows/verify_many.sh ${ZQ_NATIVE_GAME_DIR}
+                 ${ZQ_GAME_DIR} ${ZQ_WINE_PREFIX} ${CMAKE_SOURCE_DIR}/replays)
+set_tests_properties(windows_verify_many PROPERTIES TIMEOUT 600 LABELS windows
                      FIXTURES_REQUIRED wine_prefix)

@@ -28,12 +28,12 @@ bool SetUpOnce() {
     plat::SelectBackend(plat::Backend::Headless);
     if (plat::InitPlatform() != 0) std::abort();
     plat::SetDrawableImageCreation(1);
-    frameLoop.surface = plat::MakeOffscreenSurface(320, 240, 0);
+    Loop().surface = plat::MakeOffscreenSurface(320, 240, 0);
     plat::SetDrawableImageCreation(0);
     LoadGlyphSheets();
     TaskPoolInit(RootIdle);
-    frameLoop.sceneTask = TaskCreate(SceneBoot, TaskPriority::Scene);
-    SceneBoot(frameLoop.sceneTask);
+    Loop().sceneTask = TaskCreate(SceneBoot, TaskPriority::Scene);
+    SceneBoot(Loop().sceneTask);
     return true;
 }
 
@@ -46,12 +46,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (f == nullptr) std::abort();
     std::fwrite(data, 1, size, f);
     std::fclose(f);
-    game.stage = 1;
-    game.paused = NotPaused;
+    Game().stage = 1;
+    Game().paused = NotPaused;
     if (StageReset(StageResetKind::StartAfresh)) {
-        frameLoop.sceneTask->proc = PlayRun;
+        Loop().sceneTask->proc = PlayRun;
         for (int i = 0; i < 40; ++i) {
-            plat::SetDrawTarget(frameLoop.surface);
+            plat::SetDrawTarget(Loop().surface);
             TaskRingRun();
         }
     }

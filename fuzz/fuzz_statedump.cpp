@@ -24,7 +24,7 @@ AnimSet sets[AnimSetCount];
 
 bool SetUpOnce() {
     for (AnimSet& set : sets) AnimSetInit(&set);
-    game.animSets = sets;
+    Game().animSets = sets;
     GameStateDumpInstall();
     return true;
 }

@@ -35,8 +35,12 @@ const char* const Usage =
     "       zq-scores requeue --store URL\n"
     "URL is sqlite:PATH or postgresql://...\n"
     "the game's data: [--data DIR] (else where the game looks for it)\n"
-    "limits: [--cpu-seconds N] [--memory-mib N] [--lease-seconds N] [--submissions-per-minute N]\n"
-    "        [--queued-per-client N] [--queue-max N]\n";
+    "where a run is played: in its worker's own process, bounded by the game's ceilings\n"
+    "  (2,000,000 passes, the sizes of what it reads); a crash there ends that worker, never\n"
+    "  the front, and the run is played again; or, with --isolate, in a child process per run\n"
+    "  under [--cpu-seconds N] (60) and [--memory-mib N] (1024), refused without --isolate\n"
+    "limits: [--lease-seconds N] [--submissions-per-minute N] [--queued-per-client N]\n"
+    "        [--queue-max N]\n";
 
 struct Arguments {
     std::string command;
@@ -50,6 +54,8 @@ struct Arguments {
     scores::WorkerOptions worker;
     int perMinute = 30;
     scores::FrontOptions front;
+    // --cpu-seconds or --memory-mib was given: they bound a child per run, so --isolate is needed.
+    bool childLimitsGiven = false;
 };
 
 [[noreturn]] void Fail(const std::string& message) {
@@ -76,6 +82,10 @@ Arguments Parse(int argc, char** argv) {
     if (argc < 2) Fail(std::string("no command\n") + Usage);
     Arguments a;
     a.command = argv[1];
+    if (a.command == "--help" || a.command == "-h") {
+        std::fputs(Usage, stdout);
+        std::exit(0);
+    }
     if (a.workers < 1) a.workers = 1;
     for (int i = 2; i < argc; ++i) {
         const std::string arg = argv[i];
@@ -93,10 +103,14 @@ Arguments Parse(int argc, char** argv) {
             a.data = value();
         } else if (arg == "--workers") {
             a.workers = Number(arg, value(), 256, 0);
+        } else if (arg == "--isolate") {
+            a.worker.isolation = scores::Isolation::ChildPerRun;
         } else if (arg == "--cpu-seconds") {
             a.worker.limits.cpuSeconds = Number(arg, value(), 3600);
+            a.childLimitsGiven = true;
         } else if (arg == "--memory-mib") {
             a.worker.limits.memoryBytes = int64_t{Number(arg, value(), 1 << 20)} << 20;
+            a.childLimitsGiven = true;
         } else if (arg == "--lease-seconds") {
             a.worker.leaseSeconds = Number(arg, value(), 86400);
         } else if (arg == "--threads") {
@@ -119,6 +133,9 @@ Arguments Parse(int argc, char** argv) {
         }
     }
     if (a.store.empty()) Fail("--store is needed\n" + std::string(Usage));
+    if (a.childLimitsGiven && a.worker.isolation != scores::Isolation::ChildPerRun) {
+        Fail("--cpu-seconds and --memory-mib limit a child process per run: they need --isolate");
+    }
     a.worker.storeUrl = a.store;
     return a;
 }
@@ -135,7 +152,8 @@ void RequireGameData() {
     Fail("the verifier needs the game's data (--data DIR): " + why);
 }
 
-// Runs in a worker's child, once per process.
+// Runs in a worker (in-process: on a thread of its own, in a fresh game session), or in its child
+// under --isolate.
 scores::Verdict Judge(const std::string& replay) {
     const verify::RunVerdict v = verify::VerifyReplay(replay, dataFolder);
     scores::Verdict out;
@@ -200,18 +218,19 @@ constexpr int ShareMachineFault = 101;
 
 // Plays every k-th run of the list from `first`; returns how many changed.
 int ReverifyShare(const std::vector<scores::StoredResult>& runs, size_t first, size_t step,
-                  const scores::VerifyLimits& limits) {
+                  const scores::WorkerOptions& options) {
     int changed = 0;
     bool faulted = false;
     for (size_t i = first; i < runs.size(); i += step) {
         const scores::StoredResult& run = runs[i];
-        const scores::ChildOutcome outcome =
-            scores::VerifyInChild(run.replay, Judge, limits, [] {});
-        if (outcome.kind == scores::ChildOutcome::Kind::MachineFault) {
+        const scores::RunOutcome outcome = scores::PlayRun(run.replay, Judge, options, [] {});
+        if (outcome.kind == scores::RunOutcome::Kind::MachineFault) {
             faulted = true;
             std::printf("run %lld: not judged: %s\n", static_cast<long long>(run.id),
                         outcome.fault.c_str());
             std::fflush(stdout);
+            // A verification stuck on a thread that cannot be stopped: this share ends here.
+            if (outcome.processMustEnd) break;
             continue;
         }
         const scores::Verdict& v = outcome.verdict;
@@ -227,8 +246,9 @@ int ReverifyShare(const std::vector<scores::StoredResult>& runs, size_t first, s
     return faulted ? ShareMachineFault : std::min(changed, ShareChangedMax);
 }
 
-// The runs are shared among --workers processes (single-threaded, so each may fork the children
-// that play); each reports its count of changed runs in its exit status.
+// The runs are shared among --workers processes (single-threaded, so under --isolate each may
+// fork the children that play; a crash in the rules in-process ends only its share); each reports
+// its count of changed runs in its exit status.
 int Reverify(const Arguments& a) {
     std::vector<scores::StoredResult> runs;
     {
@@ -240,7 +260,7 @@ int Reverify(const Arguments& a) {
     std::vector<pid_t> children;
     for (size_t k = 0; k < sharers; ++k) {
         const pid_t child = fork();
-        if (child == 0) _exit(ReverifyShare(runs, k, sharers, a.worker.limits));
+        if (child == 0) _exit(ReverifyShare(runs, k, sharers, a.worker));
         if (child > 0) children.push_back(child);
     }
     int changed = 0;

@@ -1,5 +1,6 @@
 #include "runs_store.h"
 
+#include <algorithm>
 #include <charconv>
 
 namespace scores {
@@ -11,6 +12,11 @@ const char* const RecordColumns =
     "faster_than_play, hidden";
 // The forgotten turns: a client key served this long ago counts as never served.
 constexpr int64_t TurnsKeptMs = 3'600'000;
+constexpr int64_t FaultBackOffFirstMs = 5'000;
+constexpr int64_t FaultBackOffLongestMs = 600'000;
+// What a run whose worker stopped while playing it says while it waits to be played again.
+constexpr const char* LapsedLeaseReason =
+    "its worker stopped while playing it (the lease lapsed); it will be played again";
 
 int64_t Int(const std::optional<std::string>& field) {
     return field ? std::stoll(*field) : 0;
@@ -157,8 +163,14 @@ std::optional<int64_t> RunsStore::Rank(const RunRecord& run) {
     return Int(rows[0][0]);
 }
 
+int64_t FaultBackOffMs(int faults) {
+    int64_t wait = FaultBackOffFirstMs;
+    for (int i = 1; i < faults && wait < FaultBackOffLongestMs; ++i) wait *= 2;
+    return std::min(wait, FaultBackOffLongestMs);
+}
+
 std::optional<ClaimedRun> RunsStore::Claim(int64_t nowMs, int64_t leaseUntilMs,
-                                           const std::string& token) {
+                                           const std::string& token, int faultsMax) {
     const std::string claimable =
         " FROM runs r LEFT JOIN queue_turns t ON t.client_key = r.client_key WHERE r.status = "
         "'queued' AND r.lease_until_ms < $1 AND r.not_before_ms <= $1";
@@ -169,6 +181,22 @@ std::optional<ClaimedRun> RunsStore::Claim(int64_t nowMs, int64_t leaseUntilMs,
     const std::string lock =
         db_->dialect() == Dialect::Postgres ? " FOR UPDATE OF r SKIP LOCKED" : "";
     WriteTransaction transaction(*db_);
+    // Leases that lapsed while their runs were played: each a fault of the machine's, counted
+    // once (the token names the lapsed lease, so two claimants cannot both count it).
+    const SqlRows lapsed = db_->Query(
+        "SELECT id, faults, lease_token FROM runs WHERE status = 'queued' AND lease_token IS NOT "
+        "NULL AND lease_until_ms < $1",
+        {nowMs});
+    for (const auto& row : lapsed) {
+        db_->Query(
+            "UPDATE runs SET faults = faults + 1, lease_token = NULL, lease_until_ms = 0, "
+            "not_before_ms = $3, reason = $4, status = CASE WHEN faults + 1 >= $5 THEN "
+            "'unjudged' ELSE 'queued' END WHERE id = $1 AND lease_token = $2 AND "
+            "status = 'queued'",
+            {Int(row[0]), row[2].value_or(""),
+             nowMs + FaultBackOffMs(static_cast<int>(Int(row[1])) + 1),
+             std::string(LapsedLeaseReason), int64_t{faultsMax}});
+    }
     const SqlRows rows = db_->Query("SELECT r.id, r.replay, r.client_key, r.faults" + claimable +
                                         " ORDER BY COALESCE(t.served_ms, 0), r.id LIMIT 1" + lock,
                                     {nowMs});

@@ -101,6 +101,14 @@ struct StoredResult {
     int64_t score = 0;
 };
 
+// After this many of the machine's faults, a run is "not judged yet" (unjudged) until an
+// operator queues it again (`zq-scores requeue`).
+constexpr int FaultsMaxDefault = 5;
+
+// How long a run the machine failed `faults` times waits before it is played again: 5 s,
+// doubling, at most 10 minutes.
+int64_t FaultBackOffMs(int faults);
+
 // The schema version this program makes and reads; a store made by an earlier release is brought
 // to it step by step (store_schema.cpp), a store from a later one is refused.
 constexpr int SchemaVersion = 2;
@@ -128,11 +136,15 @@ class RunsStore {
     // The same for a run already read (Find), without reading it again.
     std::optional<int64_t> Rank(const RunRecord& run);
 
-    // A queued run whose lease is free or has lapsed (its worker died) and whose back-off has
-    // passed, leased to the caller until leaseUntilMs. Client keys take turns: the run is the
+    // A queued run whose lease is free and whose back-off has passed, leased to the caller until
+    // leaseUntilMs. A lapsed lease (its worker died or was killed while playing it) is the
+    // machine's fault, counted as RecordFault counts one: the run waits out its back-off and,
+    // after faultsMax faults, is unjudged, so a run that crashes every worker ends up waiting for
+    // an operator instead of ending workers forever. Client keys take turns: the run is the
     // oldest of the key served least recently, so a flood from one key delays another key's run
     // by one run at most. An empty queue is seen with a read, without taking a write lock.
-    std::optional<ClaimedRun> Claim(int64_t nowMs, int64_t leaseUntilMs, const std::string& token);
+    std::optional<ClaimedRun> Claim(int64_t nowMs, int64_t leaseUntilMs, const std::string& token,
+                                    int faultsMax = FaultsMaxDefault);
     bool RenewLease(int64_t id, const std::string& token, int64_t leaseUntilMs);
     // Records the rules' verdict. A verified run whose judged identity an earlier verified run
     // holds is rejected, naming that run; a rejected run's replay is not kept. False when the

@@ -30,17 +30,17 @@ constexpr int ExitMemoryLimit = 86;
     _exit(ExitMemoryLimit);
 }
 
-ChildOutcome Rejected(std::string reason) {
-    ChildOutcome out;
-    out.kind = ChildOutcome::Kind::Judged;
+RunOutcome Rejected(std::string reason) {
+    RunOutcome out;
+    out.kind = RunOutcome::Kind::Judged;
     out.verdict.status = RunStatus::Rejected;
     out.verdict.reason = std::move(reason);
     return out;
 }
 
-ChildOutcome Fault(std::string what) {
-    ChildOutcome out;
-    out.kind = ChildOutcome::Kind::MachineFault;
+RunOutcome Fault(std::string what) {
+    RunOutcome out;
+    out.kind = RunOutcome::Kind::MachineFault;
     out.fault = std::move(what);
     return out;
 }
@@ -114,11 +114,11 @@ constexpr double CpuEarnedShare = 0.9;
 // What the child's end says: a verdict, a limit the run itself reached, or the machine's fault.
 // The kernel sends SIGXCPU at the CPU limit and SIGKILL a second later; a SIGKILL that comes
 // before the child used its CPU time came from outside, and says nothing of the run.
-ChildOutcome Outcome(int status, const rusage& usage, const std::string& text,
-                     const VerifyLimits& limits) {
+RunOutcome Outcome(int status, const rusage& usage, const std::string& text,
+                   const VerifyLimits& limits) {
     Verdict verdict;
     if (WIFEXITED(status) && WEXITSTATUS(status) == 0 && ReadVerdict(text, &verdict)) {
-        return {ChildOutcome::Kind::Judged, verdict, {}};
+        return {RunOutcome::Kind::Judged, verdict, {}, false};
     }
     if (WIFEXITED(status) && WEXITSTATUS(status) == ExitMemoryLimit) {
         return Rejected("the verification exceeded its memory limit of " +
@@ -143,8 +143,8 @@ ChildOutcome Outcome(int status, const rusage& usage, const std::string& text,
 
 }  // namespace
 
-ChildOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
-                           const VerifyLimits& limits, const std::function<void()>& waiting) {
+RunOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
+                         const VerifyLimits& limits, const std::function<void()>& waiting) {
     int fds[2];
     if (pipe(fds) != 0) {
         return Fault(std::string("the verifier could not start (no pipe: ") + std::strerror(errno) +

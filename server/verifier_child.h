@@ -1,5 +1,5 @@
-// One verification in a process of its own. The game's state is global, so a process plays one
-// replay and ends; the limits are set in the child, so a replay that runs away in time or memory
+// One verification in a process of its own (--isolate): the process plays one replay and ends;
+// the limits are set in the child, so a replay that runs away in time or memory
 // kills only its child, and the run is rejected with the limit it hit. Only the run decides its
 // verdict: a child killed by anything but its own limit, or one that could not be started, is the
 // machine's fault, and the run is played again.
@@ -9,7 +9,7 @@
 #include <functional>
 #include <string>
 
-#include "runs_store.h"
+#include "run_outcome.h"
 
 namespace scores {
 
@@ -18,26 +18,10 @@ struct VerifyLimits {
     int64_t memoryBytes = int64_t{1} << 30;
 };
 
-// Plays a replay by the game's rules; runs in the child only.
-using ReplayJudge = std::function<Verdict(const std::string& replay)>;
-
-struct ChildOutcome {
-    enum class Kind {
-        // The rules (or the run's own limits) decided: the verdict stands.
-        Judged,
-        // The machine failed (no pipe or process, a kill from outside, a child stuck without
-        // spending CPU): nothing is known of the run; `fault` says what happened.
-        MachineFault,
-    };
-    Kind kind = Kind::MachineFault;
-    Verdict verdict;
-    std::string fault;
-};
-
 // Forks (the caller must be single-threaded), plays the replay under the limits in the child and
 // reads its verdict over a pipe. `waiting` is called about once a second while the child plays
 // (the worker renews its lease there).
-ChildOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
-                           const VerifyLimits& limits, const std::function<void()>& waiting);
+RunOutcome VerifyInChild(const std::string& replay, const ReplayJudge& judge,
+                         const VerifyLimits& limits, const std::function<void()>& waiting);
 
 }  // namespace scores

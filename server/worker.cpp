@@ -21,8 +21,9 @@ namespace scores {
 namespace {
 
 constexpr auto StoreRetryPause = std::chrono::seconds(1);
-constexpr int64_t FaultBackOffFirstMs = 5'000;
-constexpr int64_t FaultBackOffLongestMs = 600'000;
+// A worker whose verification got stuck on a thread it cannot stop ends with this status; its
+// keeper starts another.
+constexpr int ExitStuckVerification = 3;
 
 volatile std::sig_atomic_t stopRequested = 0;
 
@@ -55,7 +56,7 @@ bool VerifyOne(RunsStore& store, const WorkerOptions& options, const ReplayJudge
     const int64_t leaseMs = int64_t{options.leaseSeconds} * 1000;
     const std::string token = RandomHex(16);
     int64_t now = NowMs();
-    const auto claimed = store.Claim(now, now + leaseMs, token);
+    const auto claimed = store.Claim(now, now + leaseMs, token, options.faultsMax);
     if (!claimed) return false;
     int64_t renewedMs = now;
     const auto renewLease = [&] {
@@ -68,14 +69,15 @@ bool VerifyOne(RunsStore& store, const WorkerOptions& options, const ReplayJudge
             std::fprintf(stderr, "zq-scores: worker %d: %s\n", getpid(), e.what());
         }
     };
-    const ChildOutcome outcome = VerifyInChild(claimed->replay, judge, options.limits, renewLease);
+    const RunOutcome outcome = PlayRun(claimed->replay, judge, options, renewLease);
     bool recorded = false;
-    if (outcome.kind == ChildOutcome::Kind::MachineFault) {
+    if (outcome.kind == RunOutcome::Kind::MachineFault) {
         std::fprintf(stderr, "zq-scores: worker %d: run %lld: %s; it will be played again\n",
                      getpid(), static_cast<long long>(claimed->id), outcome.fault.c_str());
         recorded =
             store.RecordFault(claimed->id, token, outcome.fault,
                               NowMs() + FaultBackOffMs(claimed->faults + 1), options.faultsMax);
+        if (outcome.processMustEnd) _exit(ExitStuckVerification);
     } else {
         recorded = store.RecordVerdict(claimed->id, token, outcome.verdict,
                                        JudgedIdentityOf(claimed->replay, outcome.verdict), NowMs());
@@ -89,10 +91,12 @@ bool VerifyOne(RunsStore& store, const WorkerOptions& options, const ReplayJudge
 
 }  // namespace
 
-int64_t FaultBackOffMs(int faults) {
-    int64_t wait = FaultBackOffFirstMs;
-    for (int i = 1; i < faults && wait < FaultBackOffLongestMs; ++i) wait *= 2;
-    return std::min(wait, FaultBackOffLongestMs);
+RunOutcome PlayRun(const std::string& replay, const ReplayJudge& judge,
+                   const WorkerOptions& options, const std::function<void()>& waiting) {
+    if (options.isolation == Isolation::ChildPerRun) {
+        return VerifyInChild(replay, judge, options.limits, waiting);
+    }
+    return VerifyInProcess(replay, judge, waiting);
 }
 
 int64_t IdleBackOff::Next() {

@@ -1,7 +1,10 @@
 // Program entry: read the options, set up the platform's back end, input and seed, and run.
+#include <algorithm>
 #include <cinttypes>
 #include <cstdio>
+#include <memory>
 #include <string>
+#include <thread>
 
 #include "base/replay.h"
 #include "base/rules_version.h"
@@ -10,9 +13,9 @@
 #include "core/frame_loop.h"
 #include "core/state_dump.h"
 #include "core/task_names.h"
-#include "flow/game_hooks_install.h"
 #include "flow/game_state_hash.h"
 #include "flow/scene.h"
+#include "flow/session.h"
 #include "host/game_files.h"
 #include "host/options.h"
 #include "host/run_sending.h"
@@ -25,6 +28,7 @@
 #include "programs/target.h"
 #include "state/game_state.h"
 #include "verify/kept_runs.h"
+#include "verify/replay_files.h"
 #include "verify/run_verdict.h"
 #include "verify/verdict_json.h"
 
@@ -36,6 +40,8 @@ constexpr int ExitOutputFailed = 3;  // the run finished but an output file coul
 constexpr int ExitRunRejected = 4;   // --verify: the verdict was given, and it is a rejection
 
 RunOptions options;
+// The game this program plays. Outlives main, as the control does.
+std::unique_ptr<Session> session;
 plat::LineFile hashTrace;
 plat::Stopwatch runTime;
 // Outlives main: in a web page the browser runs the passes after main has returned to it.
@@ -56,9 +62,9 @@ void OutputFailed(const char* what, const std::string& path, const std::string& 
 
 // The scene and stage after the digest make a trace readable where two runs part.
 void WriteHashLine() {
-    const char* scene = frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
-    hashTrace.Print("%" PRId64 " %016" PRIx64 " %s %d\n", frameLoop.passesRun, GameStateHash(),
-                    scene, game.stage);
+    const char* scene = Loop().sceneTask ? TaskProcName(Loop().sceneTask->proc) : "none";
+    hashTrace.Print("%" PRId64 " %016" PRIx64 " %s %d\n", Loop().passesRun, GameStateHash(), scene,
+                    Game().stage);
 }
 
 void AfterPass() {
@@ -75,7 +81,7 @@ void WriteRunOutputs() {
     }
     if (!options.screenshotPath.empty()) {
         const base::Result<void> written =
-            plat::SaveImagePng(frameLoop.surface, options.screenshotPath);
+            plat::SaveImagePng(Loop().surface, options.screenshotPath);
         if (!written) OutputFailed("screenshot", options.screenshotPath, written.error());
     }
     if (!options.recordPath.empty()) {
@@ -94,29 +100,48 @@ void FinishRun(int result) {
     }
     if (options.timedemo && result != -1) {
         // Start-up and teardown are in the time too: they are part of playing the demo.
-        const double frames = static_cast<double>(frameLoop.passesRun);
+        const double frames = static_cast<double>(Loop().passesRun);
         std::printf("timedemo: %" PRId64 " frames in %.3f s: %.0f frames per second\n",
-                    frameLoop.passesRun, seconds, seconds > 0 ? frames / seconds : 0.0);
+                    Loop().passesRun, seconds, seconds > 0 ? frames / seconds : 0.0);
     }
 }
 
-// A replay's text for --play or --verify; says on one line why when it cannot be read.
+// The one line that says why a replay (--play, --submit, --verify) cannot be read.
+void ReplayNotRead(const std::string& path, const std::string& why) {
+    std::fprintf(stderr, "zq: the replay %s %s\n", Shown(path).c_str(), why.c_str());
+}
+
+// A replay's text for --play or --submit; says on one line why when it cannot be read.
 base::Result<std::string> ReadReplayText(const std::string& path) {
     base::Result<std::string> text = plat::ReadWholePlainFile(path, plat::MaxReplayFileBytes);
-    if (!text) {
-        std::fprintf(stderr, "zq: the replay %s %s\n", Shown(path).c_str(), text.error().c_str());
-    }
+    if (!text) ReplayNotRead(path, text.error());
     return text;
 }
 
-// --verify: the run judged as the score board judges it, in this process of its own.
-int VerifyReplayFile() {
-    const base::Result<std::string> text = ReadReplayText(options.verifyPath);
-    if (!text) return ExitBadInput;
-    const verify::RunVerdict verdict = verify::VerifyReplay(*text, options.dataFolder);
-    std::printf("%s\n", verify::VerdictJsonLine(verdict).c_str());
-    if (std::fflush(stdout) != 0) return ExitOutputFailed;
-    return verdict.status == verify::RunVerdict::Status::Verified ? 0 : ExitRunRejected;
+// --verify: each run judged as the score board judges it, in a game session of its own, on
+// --jobs threads; one line each in the order given, as a lone --verify of that file prints it (a
+// verdict on standard output, or why the file cannot be read on standard error). The exit code of
+// one file is its own; of many, the worst: a file not read (the caller's list is wrong), else a
+// rejection, else 0.
+int VerifyReplayFiles() {
+    bool someUnread = false;
+    bool someRejected = false;
+    bool writeFailed = false;
+    verify::JudgeReplayFiles(
+        options.verifyPaths, options.dataFolder, options.verifyJobs,
+        [&](size_t index, const verify::JudgedFile& judged) {
+            if (!judged.read) {
+                someUnread = true;
+                // Flushed first, so that the two streams on one terminal keep the files' order.
+                if (std::fflush(stdout) != 0) writeFailed = true;
+                ReplayNotRead(options.verifyPaths[index], judged.readError);
+                return;
+            }
+            someRejected |= judged.verdict.status == verify::RunVerdict::Status::Rejected;
+            std::printf("%s\n", verify::VerdictJsonLine(judged.verdict).c_str());
+        });
+    if (std::fflush(stdout) != 0 || writeFailed) return ExitOutputFailed;
+    return someUnread ? ExitBadInput : someRejected ? ExitRunRejected : 0;
 }
 
 // The stored settings for sending, with what the command line gave in their place.
@@ -218,14 +243,18 @@ int main(int argc, char** argv) {
             break;
     }
 
-    if (!options.verifyPath.empty()) return VerifyReplayFile();
+    if (!options.verifyPaths.empty()) return VerifyReplayFiles();
     if (options.storeSendSettings) return StoreSendSettings();
     if (!options.submitPath.empty()) return SubmitRunFile();
     if (options.listRuns) {
         const base::Result<GameFiles> files = FilesForTask();
         if (!files) return 1;
-        std::fputs(verify::KeptRunsListing(files->saveDataFile, options.dataFolder).c_str(),
-                   stdout);
+        // Judged on every core at once: two hundred runs are a few seconds of play each.
+        const int cores = static_cast<int>(std::thread::hardware_concurrency());
+        std::fputs(
+            verify::KeptRunsListing(files->saveDataFile, options.dataFolder, std::max(cores, 1))
+                .c_str(),
+            stdout);
         return std::fflush(stdout) == 0 ? 0 : ExitOutputFailed;
     }
 
@@ -236,7 +265,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "%s\n", MissingAssetsMessage(files).c_str());
         return 1;
     }
-    SetSettingsChoice(options.settings);
 
     uint32_t seed =
         options.haveSeed ? options.seed : static_cast<uint32_t>(plat::MillisecondClock());
@@ -270,28 +298,34 @@ int main(int argc, char** argv) {
             return ExitBadInput;
         }
         seed = replay.seed;
-        plat::PlayReplay(replay);
-        // A kept run names the save its session started from; it is played from that, in memory.
-        if (replay.hasStartingSave) {
-            SaveDataKeepInMemoryFrom(replay.startFurthestStage, replay.startHiscore);
-        }
     }
     // A timedemo is the replay and nothing after it.
     int64_t replayPasses = 0;
     for (const plat::ReplayStep& step : replay.steps) replayPasses += step.count;
-    // Only the state dump reads the log of sounds played.
-    plat::SetSoundLogging(!options.dumpStatePath.empty());
-    plat::SeedRandom(seed);
     // Only a game a player plays is kept: not one played back, and not one without a window.
     keepingRuns = options.keepRuns && options.playPath.empty() && !options.headless &&
                   TargetKeepsRuns(!files.saveDataFile.empty());
-    if (!options.recordPath.empty() || keepingRuns) plat::StartRecording(seed);
-    plat::SelectBackend(options.rulesOnly  ? plat::Backend::RulesOnly
-                        : options.headless ? plat::Backend::Headless
-                                           : plat::Backend::Sdl);
-
-    InstallGameHooks();
-    SetStartStage(options.stage);
+    SessionStart start;
+    start.seed = seed;
+    start.stage = options.stage;
+    start.backend = options.rulesOnly  ? plat::Backend::RulesOnly
+                    : options.headless ? plat::Backend::Headless
+                                       : plat::Backend::Sdl;
+    // A kept run names the save its session started from; it is played from that, in memory.
+    if (replay.hasStartingSave) {
+        start.save = SaveKeeping::Memory;
+        start.startingSave = StartingSave{replay.startFurthestStage, replay.startHiscore};
+    } else {
+        start.save = SaveKeeping::File;
+    }
+    start.settings = options.settings;
+    start.dataFolder = files.assetFolder;
+    if (!options.playPath.empty()) start.replay = &replay;
+    start.recording = !options.recordPath.empty() || keepingRuns;
+    // Only the state dump reads the log of sounds played.
+    start.soundLog = !options.dumpStatePath.empty();
+    session = NewSession(start);
+    UseSession(session.get());
     control.maxPasses = options.frames;
     if (options.timedemo && (control.maxPasses < 0 || control.maxPasses > replayPasses)) {
         control.maxPasses = replayPasses;

@@ -1,7 +1,8 @@
 // Watching a run: /play/?watch=URL plays the replay at URL as the game played it, with the
 // player's own input ignored. Pause and play, 1x to 8x, and a bar with the pass and the total; a
-// seek starts the run again and plays the rules alone, unseen and silent, up to the chosen pass
-// (the program's zq_watch_* functions). Sound mutes above 1x.
+// seek puts the run back to the nearest of the program's snapshots before the chosen pass and
+// plays the rules alone, unseen and silent, up to it (the program's zq_watch_* functions). Sound
+// mutes above 1x.
 'use strict';
 
 var ZqWatch = (function() {
@@ -24,7 +25,13 @@ var ZqWatch = (function() {
   var state = {
     total: 0,
     pass: 0,
-    seekMs: null,       // how long the last seek took, in milliseconds
+    seekMs: null,       // how long the last seek took to be shown, in milliseconds
+    seekWorkMs: null,   // of which the program's own work (the passes played)
+    // The snapshots the program keeps of the run: how many, and their bytes.
+    snapshots: function() {
+      return program ? {count: program._zq_watch_snapshot_count(),
+                        bytes: program._zq_watch_snapshot_bytes()} : {count: 0, bytes: 0};
+    },
     seek: function(pass) { return seek(pass); },
     stopAt: function(pass) { if (program) program._zq_watch_stop_at(pass); },
     setSpeed: function(n) { setSpeed(n); },
@@ -61,11 +68,13 @@ var ZqWatch = (function() {
     if (!program) return false;
     var started = performance.now();
     var done = program._zq_watch_seek(pass) === 1;
+    state.seekWorkMs = performance.now() - started;
     if (done) {
       window.zqPage.state = 'running';
       document.body.classList.remove('ended');
     }
-    // The passes run in the next display frame: the time is taken after it.
+    // The chosen pass is seen in the next display frame (and a seek to the start runs its passes
+    // there): the time is taken after it.
     requestAnimationFrame(function() {
       state.seekMs = performance.now() - started;
     });

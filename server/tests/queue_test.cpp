@@ -1,6 +1,7 @@
-// The queue on the embedded store: a claim leases one run, a lapsed lease lets another worker
-// claim it, and only the holder of the current lease records the verdict; client keys take turns,
-// the machine's faults put a run back with a back-off, and a run belongs to its first sender.
+// The queue on the embedded store: a claim leases one run, a lapsed lease is the machine's fault
+// and lets another worker claim it after the back-off, and only the holder of the current lease
+// records the verdict; client keys take turns, the machine's faults put a run back with a back-off,
+// and a run belongs to its first sender.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -60,13 +61,20 @@ TEST_F(Queue, ClaimsInOrderAndNeverTwiceWhileLeased) {
     EXPECT_FALSE(store_->Claim(200, 1200, "c")) << "both are leased";
 }
 
-TEST_F(Queue, ALapsedLeaseIsClaimedAgainAndOnlyTheNewHolderRecords) {
+TEST_F(Queue, ALapsedLeaseIsAFaultThenClaimedAgainAndOnlyTheNewHolderRecords) {
     const int64_t id = Submit("one");
     ASSERT_TRUE(store_->Claim(100, 1100, "dead worker"));
     EXPECT_FALSE(store_->Claim(1000, 2000, "b")) << "still leased";
-    const auto again = store_->Claim(1200, 2200, "b");
+    // The worker died with the run: the lapse is the machine's fault, with its back-off.
+    EXPECT_FALSE(store_->Claim(1200, 2200, "b")) << "backing off after the lapse";
+    const auto record = store_->Find(id);
+    EXPECT_EQ(record->status, scores::RunStatus::Queued);
+    EXPECT_NE(record->reason.find("lease lapsed"), std::string::npos) << record->reason;
+    EXPECT_FALSE(store_->Claim(1200 + scores::FaultBackOffMs(1) - 1, 9000, "b"));
+    const auto again = store_->Claim(1200 + scores::FaultBackOffMs(1), 1'000'000, "b");
     ASSERT_TRUE(again);
     EXPECT_EQ(again->id, id);
+    EXPECT_EQ(again->faults, 1);
     const scores::Verdict verdict = Verified(500);
     EXPECT_FALSE(store_->RecordVerdict(id, "dead worker", verdict, "j", 1300));
     EXPECT_TRUE(store_->RecordVerdict(id, "b", verdict, "j", 1300));
@@ -179,6 +187,23 @@ TEST_F(Queue, MachineFaultsPutTheRunBackAndNeverRejectIt) {
     EXPECT_EQ(scores::FaultBackOffMs(1), 5000);
     EXPECT_EQ(scores::FaultBackOffMs(2), 10'000);
     EXPECT_EQ(scores::FaultBackOffMs(50), 600'000);
+}
+
+TEST_F(Queue, ARunWhoseWorkersKeepDyingEndsUnjudged) {
+    // A run that crashes every worker that plays it: each lapse counts, and after faultsMax of
+    // them it waits for an operator instead of ending workers for ever.
+    const int64_t id = Submit("poison");
+    int64_t now = 100;
+    for (int lapse = 1; lapse <= 3; ++lapse) {
+        const auto claimed = store_->Claim(now, now + 1000, "w" + std::to_string(lapse), 3);
+        ASSERT_TRUE(claimed) << lapse;
+        EXPECT_EQ(claimed->faults, lapse - 1);
+        now += 1001;
+        EXPECT_FALSE(store_->Claim(now, now + 1000, "x", 3)) << "the lapse is counted first";
+        now += scores::FaultBackOffMs(lapse);
+    }
+    EXPECT_EQ(store_->Find(id)->status, scores::RunStatus::Unjudged);
+    EXPECT_FALSE(store_->Claim(now + 1'000'000, now + 1'001'000, "x", 3));
 }
 
 TEST(IdleBackOff, GrowsWhileIdleAndResetsWhenARunArrives) {

@@ -110,10 +110,12 @@ def test_rules_decide(tmp):
 
 
 def test_bad_input(tmp):
+    # A child per run under limits (--isolate), so that the run that needs more memory than a
+    # tight limit allows is rejected for it.
     server = Server(BINARY, "sqlite:" + os.path.join(tmp, "runs.db"), tmp,
-                    extra=["--memory-mib", "400", "--cpu-seconds", "30"]).start()
+                    extra=["--isolate", "--memory-mib", "400", "--cpu-seconds", "30"]).start()
     tight = Server(BINARY, "sqlite:" + os.path.join(tmp, "tight.db"), tmp,
-                   extra=["--memory-mib", "40"]).start()
+                   extra=["--isolate", "--memory-mib", "40"]).start()
     try:
         stage = replay_text("stage-01.txt")
         markup = "<img src=x onerror=f()>"
@@ -199,6 +201,20 @@ def test_bad_input(tmp):
                               capture_output=True, text=True, cwd=empty, timeout=60)
         check(done.returncode == 2 and "needs the game's data" in done.stderr,
               "%s without data: %d %s" % (command[0], done.returncode, done.stderr.strip()))
+
+    # The CPU and memory limits bound a child per run: without --isolate they are refused, as
+    # --help says.
+    helped = subprocess.run([BINARY, "--help"], capture_output=True, text=True, timeout=60)
+    check(helped.returncode == 0 and "--isolate" in helped.stdout and
+          "refused without --isolate" in helped.stdout, "--help: %r" % helped.stdout)
+    for option in (["--cpu-seconds", "30"], ["--memory-mib", "400"]):
+        for command in (["serve", "--listen", "127.0.0.1:1"], ["verify"], ["reverify"]):
+            done = subprocess.run([BINARY] + command + option +
+                                  ["--store", "sqlite:" + os.path.join(tmp, "x.db")],
+                                  capture_output=True, text=True, timeout=60)
+            check(done.returncode == 2 and done.stderr.count("\n") == 1 and
+                  "--isolate" in done.stderr,
+                  "%s %s: %d %r" % (command[0], option[0], done.returncode, done.stderr))
 
 
 def zq(args, cwd=None):
@@ -522,10 +538,10 @@ def cpu_ms(pid):
 
 
 def test_machine_faults(tmp):
-    """A verifying child killed from outside, or no process to play in: the run is played again
-    and ends verified, never rejected for the machine's fault."""
+    """With --isolate, a verifying child killed from outside, or no process to play in: the run
+    is played again and ends verified, never rejected for the machine's fault."""
     path = os.path.join(tmp, "runs.db")
-    server = Server(BINARY, "sqlite:" + path, tmp).start()
+    server = Server(BINARY, "sqlite:" + path, tmp, extra=["--isolate"]).start()
     try:
         # Two long runs, so that a child which ends between being seen and being killed (a fast
         # machine plays full-2 in a fraction of a second) leaves the other run to kill.
@@ -538,8 +554,9 @@ def test_machine_faults(tmp):
         while killed == 0 and time.time() < deadline:
             for pid in descendants(server.proc.pid):
                 try:
-                    # Killed from outside after a tenth of a second of play, far from its limit.
-                    if len(ancestry(pid, server.proc.pid)) == 3 and cpu_ms(pid) >= 100:
+                    # Killed from outside once it plays (a whole game takes a tenth of a second
+                    # of CPU or less now), far from its limit.
+                    if len(ancestry(pid, server.proc.pid)) == 3 and cpu_ms(pid) >= 20:
                         os.kill(pid, 9)
                         killed += 1
                         break
@@ -569,7 +586,8 @@ def test_machine_faults(tmp):
         log = open(os.path.join(tmp, "nproc-worker.log"), "a")
         worker = subprocess.Popen(
             ["setpriv", "--reuid=65534", "--regid=65534", "--clear-groups", "--",
-             "prlimit", "--nproc=1", "--", BINARY, "verify", "--store", "sqlite:" + path] +
+             "prlimit", "--nproc=1", "--", BINARY, "verify", "--isolate", "--store",
+             "sqlite:" + path] +
             scores_harness.data_option(), stdout=log, stderr=subprocess.STDOUT)
         deadline = time.time() + 60
         while time.time() < deadline:
@@ -590,6 +608,138 @@ def test_machine_faults(tmp):
         if worker:
             scores_harness.stop_process(worker)
         server.stop()
+
+
+def leased(path, run_id):
+    return sqlite_query(path, "SELECT lease_token IS NOT NULL FROM runs WHERE id = %d" %
+                        run_id) == [["1"]]
+
+
+def test_worker_killed(tmp):
+    """In-process (the default), a worker killed with kill -9 in the middle of a long run: the
+    front keeps answering, the keeper starts another worker, and the run's lapsed lease counts as
+    the machine's fault; the run is played again and ends verified with its score."""
+    path = os.path.join(tmp, "runs.db")
+    server = Server(BINARY, "sqlite:" + path, tmp, workers=1,
+                    extra=["--lease-seconds", "2", "--submissions-per-minute", "1000"]).start()
+    try:
+        full = replay_text("full-2.txt")
+        # A worker is the front's grandchild (serve -> keeper -> worker); its verification is a
+        # thread of its own, not a process.
+        workers = [p for p in descendants(server.proc.pid)
+                   if len(ancestry(p, server.proc.pid)) == 2]
+        check(len(workers) == 1, "one worker process: %s" % workers)
+        killed_run = killed_pid = None
+        # A run plays for a fraction of a second: when the kill lands after its verdict, the
+        # next attempt tries again with another long run (full-1, then full-2 after more idle
+        # passes at the title, so a run of its own).
+        for attempt in range(6):
+            if attempt < 2:
+                body = replay_text(("full-2.txt", "full-1.txt")[attempt])
+            else:
+                lines = full.splitlines()
+                first = step_lines(lines)[0]
+                body = "\n".join(lines[:first] + ["%d 0" % attempt] + lines[first:]) + "\n"
+            run_id = server.submit(body, "killed %d" % attempt).json()["id"]
+            deadline = time.time() + 30
+            while not leased(path, run_id) and time.time() < deadline:
+                time.sleep(0.002)
+            killed_pid = workers[0]
+            os.kill(killed_pid, 9)
+            if sqlite_query(path, "SELECT status FROM runs WHERE id = %d" % run_id) == \
+                    [["queued"]]:
+                killed_run, killed_body = run_id, body
+                break
+            # Too late: the run was decided. Wait for the keeper's next worker.
+            workers = []
+            deadline = time.time() + 30
+            while not workers and time.time() < deadline:
+                time.sleep(0.05)
+                workers = [p for p in descendants(server.proc.pid)
+                           if len(ancestry(p, server.proc.pid)) == 2 and p != killed_pid]
+            check(workers, "the keeper started no worker after a kill")
+        check(killed_run is not None, "no worker could be killed while it played")
+        # The front answers throughout, while the worker is gone and the run waits.
+        answered = []
+        deadline = time.time() + 120
+        while time.time() < deadline:
+            answered.append(request(server.base, "GET", "/healthz", timeout=5).status)
+            if server.run(killed_run)["status"] != "queued":
+                break
+            time.sleep(0.05)
+        check(answered and all(a == 200 for a in answered), "healthz while a worker died: %s" %
+              collections_counter(answered))
+        # Its score: the one the game's own verifier gives the same run.
+        replay_path = os.path.join(tmp, "killed.zqr")
+        with open(replay_path, "w") as f:
+            f.write(killed_body)
+        own = json.loads(zq(["--verify", replay_path], cwd=GAME_DIR).stdout)
+        r = server.run(killed_run)
+        check(r["status"] == "verified" and own["status"] == "verified" and
+              (r["score"], r["stage"]) == (own["score"], own["stage"]) and
+              (killed_body != full or r["score"] == 57400),
+              "the killed worker's run, played again: %s; the game's verifier: %s" % (r, own))
+        faults, verifications = sqlite_query(
+            path, "SELECT faults, verifications FROM runs WHERE id = %d" % killed_run)[0]
+        check(faults == "1" and verifications == "1",
+              "the lapse counted as one fault, the verdict written once: %s %s" %
+              (faults, verifications))
+        check(server.proc.poll() is None, "the front lives on")
+        now = [p for p in descendants(server.proc.pid) if len(ancestry(p, server.proc.pid)) == 2]
+        check(len(now) == 1 and now[0] != killed_pid,
+              "the keeper started another worker: %s (killed %d)" % (now, killed_pid))
+    finally:
+        server.stop()
+
+
+def collections_counter(values):
+    import collections
+    return dict(collections.Counter(values))
+
+
+def test_same_verdicts(tmp):
+    """The default (in-process) and --isolate give the same verdicts: every recorded run, and
+    runs rejected for a bad seed line, for their length and for their rules."""
+    stage = replay_text("stage-01.txt")
+    runs = {name: replay_text(name) for name in sorted(os.listdir(REPLAYS))
+            if name.endswith(".txt")}
+    runs["too long"] = "zq-replay 1\nseed 3\n2500000 0\n"
+    runs["rules 999"] = with_line_after_seed(stage, "rules 999")
+    # The front refuses a replay its reader refuses; a store shared with an older front, or
+    # written by hand, may still hold one, and the worker rejects it with the reader's words.
+    bad_seed = stage.replace("seed ", "seed x", 1)
+    verdicts = {}
+    for mode, extra in (("in-process", []), ("isolate", ["--isolate"])):
+        path = os.path.join(tmp, mode + ".db")
+        server = Server(BINARY, "sqlite:" + path, tmp, workers=2,
+                        extra=extra + ["--submissions-per-minute", "1000"]).start()
+        try:
+            ids = {name: server.submit(body, name).json()["id"] for name, body in runs.items()}
+            with sqlite3.connect(path) as db:
+                ids["bad seed"] = db.execute(
+                    "INSERT INTO runs (name, replay, replay_hash, identity, client, client_key, "
+                    "submitted_ms) VALUES ('bad seed', ?, 'h', 'i', 'x', 'x', 1)",
+                    (bad_seed.encode(),)).lastrowid
+            decided = server.wait_decided(list(ids.values()), seconds=600)
+            verdicts[mode] = {name: {k: decided[i][k] for k in
+                                     ("status", "score", "stage", "passes", "reason")}
+                              for name, i in ids.items()}
+        finally:
+            server.stop()
+    mine, isolated = verdicts["in-process"], verdicts["isolate"]
+    for name in sorted(mine):
+        check(mine[name] == isolated[name], "%s: in-process %s, isolated %s" %
+              (name, mine[name], isolated[name]))
+    for name in runs:
+        if name.endswith(".txt"):
+            check(mine[name]["status"] == "verified", "%s: %s" % (name, mine[name]))
+    for name in ("full-1.txt", "full-2.txt"):
+        with open(os.path.join(REPLAYS, name.replace(".txt", ".expect.json"))) as f:
+            expected = json.load(f)["final"]["hiscore"]
+        check(mine[name]["score"] == expected, "%s: %s" % (name, mine[name]))
+    for name, words in (("too long", "2000000"), ("rules 999", "999"), ("bad seed", "seed")):
+        check(mine[name]["status"] == "rejected" and words in mine[name]["reason"].replace(",", ""),
+              "%s: %s" % (name, mine[name]))
 
 
 def ancestry(pid, top):

@@ -9,9 +9,9 @@
 
 namespace {
 
-using Kind = scores::ChildOutcome::Kind;
+using Kind = scores::RunOutcome::Kind;
 
-scores::ChildOutcome Play(const scores::ReplayJudge& judge, int cpuSeconds = 1) {
+scores::RunOutcome Play(const scores::ReplayJudge& judge, int cpuSeconds = 1) {
     scores::VerifyLimits limits;
     limits.cpuSeconds = cpuSeconds;
     limits.memoryBytes = int64_t{256} << 20;

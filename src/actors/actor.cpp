@@ -6,7 +6,7 @@
 
 void HitBoxTest(HitBox* box) {
     if (box == nullptr) return;
-    HitBox* player = game.playerBox;
+    HitBox* player = Game().playerBox;
     if (player == nullptr) {
         // No player on the stage: nothing to touch.
         box->touching = 0;

@@ -78,3 +78,19 @@ void ActorListFree(ActorList* list) {
     FreeNodes(list);
     delete list;
 }
+
+std::vector<Task*> ActorListActors(const ActorList* list) {
+    std::vector<Task*> actors;
+    if (list == nullptr) return actors;
+    for (const ActorNode* node = list->head; node != nullptr; node = node->next) {
+        actors.push_back(node->actor);
+    }
+    return actors;
+}
+
+void ActorListRebuild(ActorList* list, const std::vector<Task*>& actors) {
+    if (list == nullptr) return;
+    FreeNodes(list);
+    list->count = 0;
+    for (Task* actor : actors) ActorListAppend(list, actor);
+}

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 struct Task;
 
@@ -32,3 +33,7 @@ void ActorListClear(ActorList* list);
 void ActorTakeOut(ActorList* list, Task* actor);
 // Frees the nodes and the list itself, killing nothing (program end).
 void ActorListFree(ActorList* list);
+// The list's actors, head to tail; none for no list.
+std::vector<Task*> ActorListActors(const ActorList* list);
+// The list made to hold exactly `actors`, in order, killing nothing (a snapshot put back).
+void ActorListRebuild(ActorList* list, const std::vector<Task*>& actors);

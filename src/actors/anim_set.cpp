@@ -219,19 +219,19 @@ void AnimDraw(const AnimSet* set, const AnimState* state, int32_t x, int32_t y) 
 
 void AnimSetsLoadAll() {
     AnimSetsFreeAll();
-    game.animSets = new AnimSet[AnimSetCount];
+    Game().animSets = new AnimSet[AnimSetCount];
     for (int i = 0; i < AnimSetCount; ++i) {
-        AnimSetInit(&game.animSets[i]);
+        AnimSetInit(&Game().animSets[i]);
         char path[32];
         std::snprintf(path, sizeof path, "adt_t/anm%03d.dat", i + 1);
         // A set that fails stays empty: its users draw nothing and the other sets still load.
-        AnimSetLoad(&game.animSets[i], path);
+        AnimSetLoad(&Game().animSets[i], path);
     }
 }
 
 void AnimSetsFreeAll() {
-    if (game.animSets == nullptr) return;
-    for (int i = 0; i < AnimSetCount; ++i) AnimSetDestroy(&game.animSets[i]);
-    delete[] game.animSets;
-    game.animSets = nullptr;
+    if (Game().animSets == nullptr) return;
+    for (int i = 0; i < AnimSetCount; ++i) AnimSetDestroy(&Game().animSets[i]);
+    delete[] Game().animSets;
+    Game().animSets = nullptr;
 }

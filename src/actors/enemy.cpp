@@ -16,7 +16,7 @@
 namespace {
 
 struct EnemyKind {
-    int32_t setIndex;        // into game.animSets
+    int32_t setIndex;        // into Game().animSets
     int32_t speed;           // tenths of a pixel per frame; divides EnemyStep
     int32_t startDirection;  // bounce kinds only; wanderers keep the 0 of a cleared record
     int32_t animIndex;       // the first animation; wanderers switch to their direction's
@@ -55,10 +55,10 @@ int32_t FloorDiv(int32_t value, int32_t size) {
 
 // The enemy's tile, or false when there is no map to stand on.
 bool EnemyTile(const EnemyRecord* enemy, int32_t* column, int32_t* row) {
-    if (game.map == nullptr || game.map->tiles == nullptr) return false;
-    if (game.chipWidth <= 0 || game.chipHeight <= 0) return false;
-    *column = FloorDiv(FloorDiv(enemy->actor.x, 10), game.chipWidth);
-    *row = FloorDiv(FloorDiv(enemy->actor.y, 10), game.chipHeight);
+    if (Game().map == nullptr || Game().map->tiles == nullptr) return false;
+    if (Game().chipWidth <= 0 || Game().chipHeight <= 0) return false;
+    *column = FloorDiv(FloorDiv(enemy->actor.x, 10), Game().chipWidth);
+    *row = FloorDiv(FloorDiv(enemy->actor.y, 10), Game().chipHeight);
     return true;
 }
 
@@ -68,9 +68,9 @@ int32_t NeighbourCode(const EnemyRecord* enemy, int32_t d) {
     if (!EnemyTile(enemy, &column, &row)) return OffMap;
     const int64_t c = static_cast<int64_t>(column) + DirectionColumnStep[d];
     const int64_t r = static_cast<int64_t>(row) + DirectionRowStep[d];
-    const MapHeader& header = game.map->header;
+    const MapHeader& header = Game().map->header;
     if (c < 0 || r < 0 || c >= header.mapWidth || r >= header.mapHeight) return OffMap;
-    return game.map->tiles[r * header.mapWidth + c];
+    return Game().map->tiles[r * header.mapWidth + c];
 }
 
 bool BlocksWay(int32_t code) {
@@ -126,7 +126,7 @@ void TestBox(EnemyRecord* enemy) {
 // both are equal). One random number is drawn every time, so that a replay stays in step whether
 // or not the player stands exactly on the enemy.
 Direction ChaseWish(const EnemyRecord* enemy) {
-    const PlayerRecord* player = PlayerOf(game.player);
+    const PlayerRecord* player = PlayerOf(Game().player);
     // Without a player there is nobody to chase: as if it stood on the enemy.
     const int32_t px = player ? player->actor.x : enemy->actor.x;
     const int32_t py = player ? player->actor.y : enemy->actor.y;
@@ -199,7 +199,7 @@ bool EnemyKindBounces(int32_t kind) {
 void EnemyInit(Task* task) {
     EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
     const EnemyKind& kind = KindOf(enemy);
-    enemy->actor.anim = game.animSets ? &game.animSets[kind.setIndex] : nullptr;
+    enemy->actor.anim = Game().animSets ? &Game().animSets[kind.setIndex] : nullptr;
     enemy->actor.speed = kind.speed;
     if (!kind.wanders) enemy->direction = static_cast<Direction>(kind.startDirection);
 
@@ -217,7 +217,7 @@ void EnemyInit(Task* task) {
 }
 
 void EnemyWander(Task* task) {
-    if (game.paused == Paused) return;
+    if (Game().paused == Paused) return;
     EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
     const EnemyKind& kind = KindOf(enemy);
     AnimAdvance(enemy->actor.anim, AnimStateOf(enemy));
@@ -258,7 +258,7 @@ void EnemyWander(Task* task) {
 }
 
 void EnemyBounce(Task* task) {
-    if (game.paused == Paused) return;
+    if (Game().paused == Paused) return;
     EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
     const EnemyKind& kind = KindOf(enemy);
     AnimAdvance(enemy->actor.anim, AnimStateOf(enemy));

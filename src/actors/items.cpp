@@ -25,7 +25,7 @@ constexpr int32_t GlowStep = 5;
 constexpr int32_t GlowLimit = 64;
 
 AnimSet* SetAt(int index) {
-    return game.animSets != nullptr ? &game.animSets[index] : nullptr;
+    return Game().animSets != nullptr ? &Game().animSets[index] : nullptr;
 }
 
 void SetBox(Task* task, HitBox* box, const HitBoxShape& shape) {
@@ -76,7 +76,7 @@ void GoalInit(Task* task) {
 void GoalUpdate(Task* task) {
     ItemRecord* goal = TaskRecord<ItemRecord>(task);
     // A plain choice, not a restart: frame and timer carry over to the other animation.
-    goal->animIndex = game.collectiblesLeft <= 0 ? GoalOpen : GoalClosed;
+    goal->animIndex = Game().collectiblesLeft <= 0 ? GoalOpen : GoalClosed;
     KeepFrameInside(goal->actor.anim, goal);
     AnimAdvance(goal->actor.anim, AnimStateOf(goal));
     TestBox(goal);
@@ -104,7 +104,7 @@ void BonusItemInit(Task* task) {
 
 void ItemUpdate(Task* task) {
     // Paused, the item is frozen and cannot be touched; it is still drawn.
-    if (game.paused == Paused) return;
+    if (Game().paused == Paused) return;
     ItemRecord* item = TaskRecord<ItemRecord>(task);
     AnimAdvance(item->actor.anim, AnimStateOf(item));
     item->glow += GlowStep;
@@ -121,6 +121,6 @@ void CollectibleDraw(Task* drawTask) {
     int destX = 0, destY = 0;
     if (!MapToScreen(item->actor.x, item->actor.y, &destX, &destY)) return;
     plat::SetBlendMode(plat::BlendAdd, item->glow);
-    plat::DrawImage(destX, destY, game.glowImage, plat::DrawTransparent);
+    plat::DrawImage(destX, destY, Game().glowImage, plat::DrawTransparent);
     plat::SetBlendMode(plat::BlendNone, 255);
 }

@@ -17,7 +17,7 @@ constexpr int32_t AnimCleared = 8;
 constexpr int32_t AnimDying = 9;
 
 void PlayOnce(SoundId sound) {
-    plat::PlaySound(game.sounds[sound], plat::PlayOnce, plat::PlayRestart);
+    plat::PlaySound(Game().sounds[sound], plat::PlayOnce, plat::PlayRestart);
 }
 
 AnimState* AnimOf(PlayerRecord* player) {
@@ -41,17 +41,17 @@ void WalkAxis(PlayerRecord* player, int32_t* position, int32_t* move) {
 // block broken is always the neighbour of the player's own tile.
 void TryBreak(PlayerRecord* player, Direction direction) {
     const int32_t px = player->actor.x / 10, py = player->actor.y / 10;
-    const int32_t cw = game.chipWidth, ch = game.chipHeight;
-    if (game.pickaxes <= 0 || px % cw != 0 || py % ch != 0) return;
+    const int32_t cw = Game().chipWidth, ch = Game().chipHeight;
+    if (Game().pickaxes <= 0 || px % cw != 0 || py % ch != 0) return;
     const int32_t column = px / cw + DirectionColumnStep[direction];
     const int32_t row = py / ch + DirectionRowStep[direction];
-    StageMap* map = game.map;
+    StageMap* map = Game().map;
     if (column >= 0 && row >= 0 && static_cast<uint32_t>(column) < map->header.mapWidth &&
         static_cast<uint32_t>(row) < map->header.mapHeight) {
         map->tiles[static_cast<size_t>(row) * map->header.mapWidth + column] = Tile::Floor;
     }
     PlayOnce(SoundBlockBreak);
-    game.pickaxes -= 1;
+    Game().pickaxes -= 1;
 }
 
 void ChooseStep(PlayerRecord* player) {
@@ -72,7 +72,7 @@ void ChooseStep(PlayerRecord* player) {
                                           {ButtonDown, DirectionDown}};
     const Choice* chosen = nullptr;
     for (const Choice& choice : choices) {
-        if (game.inputHeld & game.buttonMasks[choice.button]) {
+        if (Game().inputHeld & Game().buttonMasks[choice.button]) {
             chosen = &choice;
             break;
         }
@@ -93,9 +93,9 @@ void ChooseStep(PlayerRecord* player) {
 }
 
 bool OnHazard(const PlayerRecord* player) {
-    if (game.map == nullptr) return false;
-    return CentreOnHazard(TilesOf(*game.map), game.chipWidth, game.chipHeight, player->actor.x,
-                          player->actor.y);
+    if (Game().map == nullptr) return false;
+    return CentreOnHazard(TilesOf(*Game().map), Game().chipWidth, Game().chipHeight,
+                          player->actor.x, player->actor.y);
 }
 
 // The one contact of the frame: the last box that overlapped the player's in the other actors'
@@ -108,7 +108,7 @@ void HandleContact(PlayerRecord* player) {
     Task* owner = other->owner;
 
     if (player->state == Playing) {
-        if (game.collectiblesLeft <= 0 && kind == HitKindGoal) {
+        if (Game().collectiblesLeft <= 0 && kind == HitKindGoal) {
             PlayerEnterSequence(player, Clearing);
         }
         if (kind == HitKindEnemy) PlayerEnterSequence(player, Dying);
@@ -116,25 +116,25 @@ void HandleContact(PlayerRecord* player) {
     switch (kind) {
         case HitKindCollectible:
             PlayOnce(SoundCollectible);
-            ActorTakeOut(game.collectibles, owner);
-            game.score += 200;
-            game.collectiblesLeft -= 1;
-            if (game.collectiblesLeft <= 0) PlayOnce(SoundGoalOpen);
+            ActorTakeOut(Game().collectibles, owner);
+            Game().score += 200;
+            Game().collectiblesLeft -= 1;
+            if (Game().collectiblesLeft <= 0) PlayOnce(SoundGoalOpen);
             break;
         case HitKindPickaxe:
             PlayOnce(SoundPickaxe);
-            ActorTakeOut(game.bonusItems, owner);
-            game.pickaxes += 1;
+            ActorTakeOut(Game().bonusItems, owner);
+            Game().pickaxes += 1;
             break;
         case HitKindTreasure1000:
             PlayOnce(SoundTreasure);
-            ActorTakeOut(game.bonusItems, owner);
-            game.score += 1000;
+            ActorTakeOut(Game().bonusItems, owner);
+            Game().score += 1000;
             break;
         case HitKindTreasure3000:
             PlayOnce(SoundTreasure);
-            ActorTakeOut(game.bonusItems, owner);
-            game.score += 3000;
+            ActorTakeOut(Game().bonusItems, owner);
+            Game().score += 3000;
             break;
         default:
             break;
@@ -153,7 +153,7 @@ void RunSequence(PlayerRecord* player) {
 
 void PlayerInit(Task* task) {
     PlayerRecord* player = TaskRecord<PlayerRecord>(task);
-    player->actor.anim = game.animSets ? &game.animSets[0] : nullptr;
+    player->actor.anim = Game().animSets ? &Game().animSets[0] : nullptr;
     player->actor.speed = PlayerSpeed;
     Task* draw = TaskCreate(PlayerDraw, TaskPriority::PlayerDraw);
     if (draw) TaskRecord<DrawTaskRecord>(draw)->owner = task;
@@ -167,7 +167,7 @@ void PlayerInit(Task* task) {
 }
 
 void PlayerUpdate(Task* task) {
-    if (game.paused == Paused) return;
+    if (Game().paused == Paused) return;
     PlayerRecord* player = TaskRecord<PlayerRecord>(task);
     AnimSet* set = player->actor.anim;
     AnimAdvance(set, AnimOf(player));
@@ -194,7 +194,7 @@ void PlayerUpdate(Task* task) {
 
 void PlayerEnterSequence(PlayerRecord* player, PlayerState state) {
     player->state = state;
-    plat::StopSound(game.sounds[SoundMusic]);
+    plat::StopSound(Game().sounds[SoundMusic]);
     PlayOnce(state == Clearing ? SoundGoal : SoundMiss);
 }
 
@@ -208,6 +208,6 @@ void PlayerDraw(Task* drawTask) {
 }
 
 ProbeResult TileProbe(int32_t x, int32_t y, int32_t direction) {
-    if (game.map == nullptr) return ProbeResult::Blocked;
-    return TileProbeAt(TilesOf(*game.map), game.chipWidth, game.chipHeight, x, y, direction);
+    if (Game().map == nullptr) return ProbeResult::Blocked;
+    return TileProbeAt(TilesOf(*Game().map), Game().chipWidth, Game().chipHeight, x, y, direction);
 }

@@ -16,7 +16,7 @@ struct PlayerRecord {
     Actor actor;
     Direction direction;  // the direction last tried
     int32_t stepToggle;   // flips at the end of every step
-    HitBox box;           // game.playerBox refers to it
+    HitBox box;           // Game().playerBox refers to it
     PlayerState state;
     int32_t sequenceTimer;  // updates counted since Dying or Clearing began
     // Set once the dying or clearing pose has been held for its time; it stays set. The play

@@ -17,7 +17,7 @@ void SpawnBonusItem(int32_t x, int32_t y, int32_t animIndex, int32_t kind) {
     item->actor.y = y;
     item->animIndex = animIndex;
     item->box.kind = kind;
-    ActorListAppend(game.bonusItems, task);
+    ActorListAppend(Game().bonusItems, task);
 }
 
 // Spawns what the mark at a tile stands for, at its top-left corner (tenths of a pixel). True when
@@ -33,8 +33,8 @@ bool SpawnAt(uint8_t tile, int32_t x, int32_t y) {
             ItemRecord* item = TaskRecord<ItemRecord>(task);
             item->actor.x = x;
             item->actor.y = y;
-            ActorListAppend(game.collectibles, task);
-            ++game.collectiblesLeft;
+            ActorListAppend(Game().collectibles, task);
+            ++Game().collectiblesLeft;
             return true;
         }
         case SpawnKind::Treasure:
@@ -49,20 +49,20 @@ bool SpawnAt(uint8_t tile, int32_t x, int32_t y) {
             return true;
         case SpawnKind::Goal:
             // Only the first goal mark in scan order spawns; every one becomes floor.
-            if (game.goal == nullptr) {
-                game.goal = TaskCreate(GoalInit, TaskPriority::Goal);
-                ItemRecord* goal = TaskRecord<ItemRecord>(game.goal);
+            if (Game().goal == nullptr) {
+                Game().goal = TaskCreate(GoalInit, TaskPriority::Goal);
+                ItemRecord* goal = TaskRecord<ItemRecord>(Game().goal);
                 goal->actor.x = x;
                 goal->actor.y = y;
             }
             return true;
         case SpawnKind::Player: {
-            game.player = TaskCreate(PlayerInit, TaskPriority::Player);
-            PlayerRecord* player = TaskRecord<PlayerRecord>(game.player);
+            Game().player = TaskCreate(PlayerInit, TaskPriority::Player);
+            PlayerRecord* player = TaskRecord<PlayerRecord>(Game().player);
             player->actor.x = x;
             player->actor.y = y;
             player->state = Playing;
-            game.playerBox = &player->box;
+            Game().playerBox = &player->box;
             return true;
         }
         case SpawnKind::Enemy: {
@@ -71,7 +71,7 @@ bool SpawnAt(uint8_t tile, int32_t x, int32_t y) {
             enemy->actor.x = x;
             enemy->actor.y = y;
             enemy->kind = EnemyKindOfMark(tile);
-            ActorListAppend(game.enemies, task);
+            ActorListAppend(Game().enemies, task);
             return true;
         }
     }
@@ -81,9 +81,9 @@ bool SpawnAt(uint8_t tile, int32_t x, int32_t y) {
 }  // namespace
 
 void StageSpawnActors() {
-    StageMap* map = game.map;
+    StageMap* map = Game().map;
     const MapHeader& h = map->header;
-    game.collectiblesLeft = 0;
+    Game().collectiblesLeft = 0;
     for (uint32_t row = 0; row < h.mapHeight; ++row) {
         for (uint32_t column = 0; column < h.mapWidth; ++column) {
             uint8_t& tile = map->tiles[size_t{row} * h.mapWidth + column];

@@ -38,5 +38,11 @@ constexpr int MaxLoadedImageSide = 4096;
 constexpr int64_t MaxHeldImagePixels = 24 * MiB;
 // All the sound files held at once (the game's own come to 12 MiB).
 constexpr int64_t MaxHeldSoundBytes = 64 * MiB;
+// The assets' bytes a process keeps to share between the games it plays (platform/asset_cache.h):
+// every picture, map and animation set of the game comes to under 1 MiB; sounds are never kept.
+constexpr int64_t MaxKeptAssetBytes = 32 * MiB;
+// The pictures whose decode outcome a process keeps for its rules-only games (the game has under
+// 100).
+constexpr int64_t MaxKeptPictureOutcomes = 65536;
 
 }  // namespace plat

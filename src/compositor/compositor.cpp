@@ -20,32 +20,21 @@ namespace {
 // The decoder's limits too: far beyond any picture the game makes, and small enough that a wrong
 // size cannot take all the memory.
 
-struct DrawState {
-    int target = BackBuffer;
-    int blendMode = BlendNone;
-    uint32_t strength = 255;
-    uint32_t brightRed = 255, brightGreen = 255, brightBlue = 255;
-    uint32_t colourKey = 0x008080;
-    bool drawableCreation = false;
-};
-
-std::vector<std::unique_ptr<Image>> images;
-int64_t pixelsHeld = 0;  // of every image in the table
-DrawState state;
-BackBufferBlit backBuffer;
-// The source column of each destination column of the stretched draw in progress; kept between
-// calls so that the stretch of every frame onto the window allocates nothing.
-std::vector<int> stretchColumns;
+// The window's canvas: the table of a program's only game, and of any thread that never chose
+// another.
+Canvas windowCanvas;
 
 uint32_t Clamp255(int v) {
     return static_cast<uint32_t>(std::clamp(v, 0, 255));
 }
 
 Image* TargetImage() {
-    return state.target == BackBuffer ? nullptr : ImageGet(state.target);
+    const int target = CurrentCanvas().state.target;
+    return target == BackBuffer ? nullptr : ImageGet(target);
 }
 
 PixelOp CurrentOp(bool transparent, bool sourceHasAlpha) {
+    const DrawState& state = CurrentCanvas().state;
     PixelOp op;
     op.mode = state.blendMode;
     op.strength = state.strength;
@@ -101,6 +90,7 @@ const uint32_t* SourcePixels(const Image& source, const Image& target,
 
 // Stamps a call with the state it runs under; only reached while a recorder is installed.
 void Record(DrawCall call) {
+    const DrawState& state = CurrentCanvas().state;
     call.target = state.target;
     call.blendMode = state.blendMode;
     call.strength = state.strength;
@@ -117,6 +107,7 @@ void FillRect(Image* target, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uin
         !ClipRange(y1, y2, target->height, &top, &bottom)) {
         return;
     }
+    const DrawState& state = CurrentCanvas().state;
     const BoxOp op = MakeBoxOp(colour, state.blendMode, state.strength, state.brightRed,
                                state.brightGreen, state.brightBlue);
     if (op.kind == BoxKind::Nothing) return;
@@ -127,23 +118,46 @@ void FillRect(Image* target, int64_t x1, int64_t y1, int64_t x2, int64_t y2, uin
 
 }  // namespace
 
+constinit thread_local Canvas* currentCanvas = nullptr;
+
+void UseCanvas(Canvas* canvas) {
+    currentCanvas = canvas;
+}
+
+Canvas& CurrentCanvas() {
+    Canvas* canvas = currentCanvas;
+    return canvas != nullptr ? *canvas : windowCanvas;
+}
+
 int ImageAdd(Image image) {
-    pixelsHeld += static_cast<int64_t>(image.pixels.size());
-    images.push_back(std::make_unique<Image>(std::move(image)));
-    return static_cast<int>(images.size() - 1);
+    Canvas& canvas = CurrentCanvas();
+    canvas.pixelsHeld += int64_t{image.width} * image.height;
+    canvas.images.push_back(std::make_unique<Image>(std::move(image)));
+    return static_cast<int>(canvas.images.size() - 1);
 }
 
 int64_t ImagePixelsHeld() {
-    return pixelsHeld;
+    return CurrentCanvas().pixelsHeld;
 }
 
-bool drawingOff = false;
-
 void SetDrawingOff(bool off) {
-    drawingOff = off;
+    CurrentCanvas().drawingOff = off;
+}
+
+bool DrawingOff() {
+    return CurrentCanvas().drawingOff;
+}
+
+void SetKeepsNoPixels(bool on) {
+    CurrentCanvas().keepsNoPixels = on;
+}
+
+bool KeepsNoPixels() {
+    return CurrentCanvas().keepsNoPixels;
 }
 
 Image* ImageGet(int handle) {
+    std::vector<std::unique_ptr<Image>>& images = CurrentCanvas().images;
     if (handle < 0 || static_cast<size_t>(handle) >= images.size()) return nullptr;
     return images[static_cast<size_t>(handle)].get();
 }
@@ -152,9 +166,10 @@ Image* ImageGet(int handle) {
 
 void FreeImage(int image) {
     // The handle is not reused: a stale copy of it draws nothing rather than another image.
-    auto& images = detail::images;
+    detail::Canvas& canvas = detail::CurrentCanvas();
+    auto& images = canvas.images;
     if (image >= 0 && static_cast<size_t>(image) < images.size() && images[image]) {
-        detail::pixelsHeld -= static_cast<int64_t>(images[image]->pixels.size());
+        canvas.pixelsHeld -= int64_t{images[image]->width} * images[image]->height;
         images[image].reset();
     }
 }
@@ -162,15 +177,17 @@ void FreeImage(int image) {
 namespace detail {
 
 void ImagesReleaseAll() {
-    images.clear();
-    pixelsHeld = 0;
-    state = DrawState{};
-    backBuffer = BackBufferBlit{};
-    drawingOff = false;
+    Canvas& canvas = CurrentCanvas();
+    canvas.images.clear();
+    canvas.pixelsHeld = 0;
+    canvas.state = DrawState{};
+    canvas.backBuffer = BackBufferBlit{};
+    canvas.drawingOff = false;
+    canvas.keepsNoPixels = false;
 }
 
 const BackBufferBlit& BackBufferContent() {
-    return backBuffer;
+    return CurrentCanvas().backBuffer;
 }
 
 }  // namespace detail
@@ -180,20 +197,20 @@ using detail::ImageGet;
 
 int SetDrawTarget(int image) {
     if (image == BackBuffer) {
-        detail::state.target = BackBuffer;
+        detail::CurrentCanvas().state.target = BackBuffer;
         return 0;
     }
     const Image* target = ImageGet(image);
     if (!target || !target->drawable) return -1;
-    detail::state.target = image;
+    detail::CurrentCanvas().state.target = image;
     return 0;
 }
 
 void ClearDrawTarget() {
     if (detail::drawRecorder) detail::Record({.kind = DrawKind::Clear});
-    if (detail::drawingOff) return;
-    if (detail::state.target == BackBuffer) {
-        detail::backBuffer.image = NoImage;
+    if (detail::CurrentCanvas().drawingOff) return;
+    if (detail::CurrentCanvas().state.target == BackBuffer) {
+        detail::CurrentCanvas().backBuffer.image = NoImage;
         return;
     }
     if (Image* target = detail::TargetImage()) {
@@ -222,7 +239,7 @@ void DrawImageRegion(int x, int y, int srcX, int srcY, int width, int height, in
                         .flipX = flipX != 0,
                         .flipY = flipY != 0});
     }
-    if (detail::drawingOff) return;
+    if (detail::CurrentCanvas().drawingOff) return;
     const Image* source = ImageGet(image);
     Image* target = detail::TargetImage();
     if (!source || !target || width <= 0 || height <= 0) return;
@@ -258,11 +275,11 @@ void DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transpare
                         .y2 = y2,
                         .transparent = transparent != 0});
     }
-    if (detail::drawingOff) return;
+    if (detail::CurrentCanvas().drawingOff) return;
     const Image* source = ImageGet(image);
     if (!source || x2 <= x1 || y2 <= y1) return;
-    if (detail::state.target == BackBuffer) {
-        detail::backBuffer = detail::BackBufferBlit{image, x1, y1, x2, y2};
+    if (detail::CurrentCanvas().state.target == BackBuffer) {
+        detail::CurrentCanvas().backBuffer = detail::BackBufferBlit{image, x1, y1, x2, y2};
         return;
     }
     Image* target = detail::TargetImage();
@@ -278,7 +295,7 @@ void DrawImageStretched(int x1, int y1, int x2, int y2, int image, int transpare
     // Each destination pixel samples the source at its own centre: source cell
     // floor((2u + 1) * sourceSize / (2 * boxSize)) for the u-th cell of the box.
     const int64_t boxWidth = int64_t{x2} - x1, boxHeight = int64_t{y2} - y1;
-    std::vector<int>& columnMap = detail::stretchColumns;
+    std::vector<int>& columnMap = detail::CurrentCanvas().stretchColumns;
     columnMap.resize(static_cast<size_t>(right - left));
     for (int x = left; x < right; ++x) {
         const int64_t u = x - int64_t{x1};
@@ -315,7 +332,7 @@ void DrawBox(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
                         .filled = filled != 0,
                         .colour = colour});
     }
-    if (detail::drawingOff) return;
+    if (detail::CurrentCanvas().drawingOff) return;
     Image* target = detail::TargetImage();
     if (!target || x2 <= x1 || y2 <= y1) return;
     if (filled) {
@@ -331,14 +348,15 @@ void DrawBox(int x1, int y1, int x2, int y2, uint32_t colour, int filled) {
 }
 
 void SetBlendMode(int mode, int strength) {
-    detail::state.blendMode = (mode == BlendAlpha || mode == BlendAdd) ? mode : BlendNone;
-    detail::state.strength = detail::Clamp255(strength);
+    detail::CurrentCanvas().state.blendMode =
+        (mode == BlendAlpha || mode == BlendAdd) ? mode : BlendNone;
+    detail::CurrentCanvas().state.strength = detail::Clamp255(strength);
 }
 
 void SetDrawBrightness(int red, int green, int blue) {
-    detail::state.brightRed = detail::Clamp255(red);
-    detail::state.brightGreen = detail::Clamp255(green);
-    detail::state.brightBlue = detail::Clamp255(blue);
+    detail::CurrentCanvas().state.brightRed = detail::Clamp255(red);
+    detail::CurrentCanvas().state.brightGreen = detail::Clamp255(green);
+    detail::CurrentCanvas().state.brightBlue = detail::Clamp255(blue);
 }
 
 uint32_t MakeColour(int red, int green, int blue) {
@@ -347,11 +365,11 @@ uint32_t MakeColour(int red, int green, int blue) {
 }
 
 void SetTransparentColour(int red, int green, int blue) {
-    detail::state.colourKey = MakeColour(red, green, blue) & 0xFFFFFFu;
+    detail::CurrentCanvas().state.colourKey = MakeColour(red, green, blue) & 0xFFFFFFu;
 }
 
 void SetDrawableImageCreation(int enabled) {
-    detail::state.drawableCreation = enabled != 0;
+    detail::CurrentCanvas().state.drawableCreation = enabled != 0;
 }
 
 int MakeOffscreenSurface(int width, int height, int alpha) {
@@ -362,7 +380,7 @@ int MakeOffscreenSurface(int width, int height, int alpha) {
     Image image;
     image.width = width;
     image.height = height;
-    image.drawable = detail::state.drawableCreation;
+    image.drawable = detail::CurrentCanvas().state.drawableCreation;
     // A surface with alpha starts see-through, so drawing it with transparency shows only what
     // was drawn into it.
     image.hasAlpha = alpha != 0;

@@ -9,7 +9,7 @@
 #include "core/task.h"
 
 // The loop's own variables. Each field says who writes it; everyone else only reads. The game
-// above the loop never writes here: it answers gameHooks.runEnd instead.
+// above the loop never writes here: it answers Hooks().runEnd instead.
 struct FrameLoop {
     int32_t surface;         // StartUp: the 320x240 drawable image; -1 when making it failed
     int32_t windowWidth;     // StartUp: 640, 320 or 1280
@@ -29,7 +29,11 @@ struct FrameLoop {
     int32_t exitCode;
 };
 
-extern FrameLoop frameLoop;
+// The running session's loop (core/core_session.h).
+extern thread_local constinit FrameLoop* currentLoop;
+inline FrameLoop& Loop() {
+    return *currentLoop;
+}
 
 constexpr int SurfaceWidth = 320;
 constexpr int SurfaceHeight = 240;
@@ -54,7 +58,7 @@ struct RunControl {
 
 // 0 on success, -1 when the platform or the surface cannot be made.
 int StartUp();
-// The program: start-up, the loop, teardown. -1 when start-up failed, else frameLoop.exitCode.
+// The program: start-up, the loop, teardown. -1 when start-up failed, else Loop().exitCode.
 // The platform runs the passes (plat::RunMainLoop); control must outlive the run.
 int RunProgram(const RunControl& control);
 
@@ -65,7 +69,7 @@ bool ProgramStart(const RunControl& control);
 // limit, a closed window, Escape, a quit request or an exit code; false after the pass when F2
 // is held and the run control ends the run on it.
 bool ProgramPass();
-// The run outputs (beforeTeardown), teardown and the end of the platform; frameLoop.exitCode.
+// The run outputs (beforeTeardown), teardown and the end of the platform; Loop().exitCode.
 int ProgramEnd();
 
 void RootStart(Task* task);

@@ -29,5 +29,9 @@ struct GameHooks {
     void (*drawNumber)(int x, int y, int width, int value, int fill) = nullptr;
 };
 
-// Filled once by the game (InstallGameHooks in flow) before the loop starts; read by the loop.
-extern GameHooks gameHooks;
+// The running session's hooks (core/core_session.h), filled by the game (InstallGameHooks in
+// flow) before the loop starts; read by the loop.
+extern thread_local constinit GameHooks* currentHooks;
+inline GameHooks& Hooks() {
+    return *currentHooks;
+}

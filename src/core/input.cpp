@@ -2,10 +2,8 @@
 
 #include "platform/platform.h"
 
-InputState inputState;
-
 void InputUpdate() {
-    const uint32_t previous = inputState.held;
-    inputState.held = plat::ReadPadState(InputSelector);
-    inputState.pressed = inputState.held & ~previous;
+    const uint32_t previous = Input().held;
+    Input().held = plat::ReadPadState(InputSelector);
+    Input().pressed = Input().held & ~previous;
 }

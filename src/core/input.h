@@ -10,7 +10,11 @@ struct InputState {
     uint32_t pressed;  // bits set in the latest sample and clear in the one before
 };
 
-extern InputState inputState;  // written only by InputUpdate
+// The running session's input (core/core_session.h), written only by InputUpdate.
+extern thread_local constinit InputState* currentInput;
+inline InputState& Input() {
+    return *currentInput;
+}
 
 // The logical buttons Up, Down, Left, Right, Button1, then the single bits of buttons 5 to 15.
 constexpr uint32_t defaultButtonMasks[16] = {0x8,    0x1,    0x2,    0x4,   0x10,  0x20,

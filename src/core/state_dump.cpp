@@ -2,6 +2,7 @@
 
 #include <vector>
 
+#include "core/core_session.h"
 #include "core/frame_loop.h"
 #include "core/task_names.h"
 #include "host/game_files.h"
@@ -10,12 +11,11 @@
 
 namespace {
 
-std::vector<int> soundTable;
 std::vector<void (*)(nlohmann::json&)> writers;
 
 int SoundIdOf(int handle) {
-    for (size_t i = 0; i < soundTable.size(); ++i) {
-        if (soundTable[i] == handle) return static_cast<int>(i);
+    for (size_t i = 0; i < currentCore->soundTable.size(); ++i) {
+        if (currentCore->soundTable[i] == handle) return static_cast<int>(i);
     }
     return -1;
 }
@@ -23,7 +23,7 @@ int SoundIdOf(int handle) {
 }  // namespace
 
 void StateDumpSetSoundTable(const int* handles, int count) {
-    soundTable.assign(handles, handles + count);
+    currentCore->soundTable.assign(handles, handles + count);
 }
 
 void StateDumpAddWriter(void (*writer)(nlohmann::json& dump)) {
@@ -32,14 +32,14 @@ void StateDumpAddWriter(void (*writer)(nlohmann::json& dump)) {
 
 nlohmann::json StateDumpBuild() {
     nlohmann::json dump;
-    dump["frames"] = frameLoop.passesRun;
-    dump["fpsValue"] = frameLoop.fpsValue;
-    dump["scene"] = frameLoop.sceneTask ? TaskProcName(frameLoop.sceneTask->proc) : "none";
-    dump["saveData"] = {{"furthestStage", saveData.furthestStage},
-                        {"hiscore", saveData.hiscore},
-                        {"fullScreen", saveData.fullScreen},
-                        {"screenSize", saveData.screenSize},
-                        {"showFps", saveData.showFps}};
+    dump["frames"] = Loop().passesRun;
+    dump["fpsValue"] = Loop().fpsValue;
+    dump["scene"] = Loop().sceneTask ? TaskProcName(Loop().sceneTask->proc) : "none";
+    dump["saveData"] = {{"furthestStage", SaveInUse().furthestStage},
+                        {"hiscore", SaveInUse().hiscore},
+                        {"fullScreen", SaveInUse().fullScreen},
+                        {"screenSize", SaveInUse().screenSize},
+                        {"showFps", SaveInUse().showFps}};
     dump["saveDataFile"] = SaveDataPath;
     dump["dataFolder"] = DataFolderInUse();
     nlohmann::json sounds = nlohmann::json::array();

@@ -2,11 +2,9 @@
 
 #include <cstring>
 
-Task taskPool[TaskPoolSize];
-
 void TaskPoolInit(TaskProc rootProc) {
-    std::memset(static_cast<void*>(taskPool), 0, sizeof taskPool);
-    Task& root = taskPool[0];
+    std::memset(static_cast<void*>(TaskPool()), 0, sizeof(TaskPoolSlots));
+    Task& root = TaskPool()[0];
     root.proc = rootProc;
     root.priority = TaskPriority::Root;
     root.next = &root;
@@ -16,7 +14,7 @@ void TaskPoolInit(TaskProc rootProc) {
 
 Task* TaskCreate(TaskProc proc, uint32_t priority) {
     Task* slot = nullptr;
-    for (Task& t : taskPool) {
+    for (Task& t : TaskPool()) {
         if (!t.inUse) {
             slot = &t;
             break;
@@ -24,7 +22,7 @@ Task* TaskCreate(TaskProc proc, uint32_t priority) {
     }
     if (slot == nullptr) return nullptr;
 
-    Task* root = &taskPool[0];
+    Task* root = &TaskPool()[0];
     Task* r = root;
     for (Task* q = root->next; q != root && q->priority <= priority; q = q->next) r = q;
 
@@ -40,14 +38,14 @@ Task* TaskCreate(TaskProc proc, uint32_t priority) {
 }
 
 void TaskKill(Task* task) {
-    if (task == nullptr || task == &taskPool[0] || !task->inUse) return;
+    if (task == nullptr || task == &TaskPool()[0] || !task->inUse) return;
     task->prev->next = task->next;
     task->next->prev = task->prev;
     task->inUse = 0;
 }
 
 void TaskRingRun() {
-    Task* p = &taskPool[0];
+    Task* p = &TaskPool()[0];
     do {
         p->proc(p);
         p = p->next;

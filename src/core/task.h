@@ -25,10 +25,14 @@ struct Task {
     alignas(std::max_align_t) unsigned char work[TaskWorkSize];  // the task's own record
 };
 
-// Slot 0 is the root. The links, inUse and priority are written only by the procedures below; a
-// task's work area by the task's owner (through TaskRecord), and its proc by the task itself or
-// its owner.
-extern Task taskPool[TaskPoolSize];
+// The running session's pool (core/core_session.h). Slot 0 is the root. The links, inUse and
+// priority are written only by the procedures below; a task's work area by the task's owner
+// (through TaskRecord), and its proc by the task itself or its owner.
+using TaskPoolSlots = Task[TaskPoolSize];
+extern thread_local constinit TaskPoolSlots* currentTaskPool;
+inline TaskPoolSlots& TaskPool() {
+    return *currentTaskPool;
+}
 
 // Priorities of the game's tasks: the order of work within a frame.
 namespace TaskPriority {

@@ -1,5 +1,7 @@
 #include "flow/game_hooks_install.h"
 
+#include <mutex>
+
 #include "core/game_hooks.h"
 #include "core/task_names.h"
 #include "flow/game_state_dump.h"
@@ -40,14 +42,19 @@ void RegisterSceneNames() {
 }  // namespace
 
 void InstallGameHooks() {
-    gameHooks.loadStartUpAssets = LoadGlyphSheets;
-    gameHooks.sceneBoot = SceneBoot;
-    gameHooks.gameReset = GameReset;
-    gameHooks.titleEnter = TitleEnter;
-    gameHooks.runEnd = GameRunEnd;
-    gameHooks.teardown = GameTeardown;
-    gameHooks.drawText = DrawGlyphText;
-    gameHooks.drawNumber = DrawGlyphNumber;
-    RegisterSceneNames();
-    GameStateDumpInstall();
+    Hooks().loadStartUpAssets = LoadGlyphSheets;
+    Hooks().sceneBoot = SceneBoot;
+    Hooks().gameReset = GameReset;
+    Hooks().titleEnter = TitleEnter;
+    Hooks().runEnd = GameRunEnd;
+    Hooks().teardown = GameTeardown;
+    Hooks().drawText = DrawGlyphText;
+    Hooks().drawNumber = DrawGlyphNumber;
+    // The names and the dump's writer are the process's, shared by every session: registered
+    // once, before any session reads them.
+    static std::once_flag registered;
+    std::call_once(registered, [] {
+        RegisterSceneNames();
+        GameStateDumpInstall();
+    });
 }

@@ -22,7 +22,7 @@ bool FadeOutFinished(Task* task, TaskProc leave) {
 
 // Waits for a transition still there, killing it once done; true when none is left.
 bool TransitionGone() {
-    if (game.transition == nullptr) return true;
+    if (Game().transition == nullptr) return true;
     TransitionKillIfDone();
     return false;
 }
@@ -52,9 +52,9 @@ void GameOverRun(Task* task) {
     scenes::TakeInput();
     scenes::Centred(72, "game over");
     char line[128];
-    FormatText(line, sizeof line, "stage %3d", game.stage);
+    FormatText(line, sizeof line, "stage %3d", Game().stage);
     scenes::Centred(88, line);
-    FormatText(line, sizeof line, "score %8d", game.score);
+    FormatText(line, sizeof line, "score %8d", Game().score);
     scenes::Centred(96, line);
     if (++blink > 12) blink = 0;
     // Unlike the title, the menu is drawn before the selection changes, so a change shows on the
@@ -62,7 +62,7 @@ void GameOverRun(Task* task) {
     const bool blinkOn = blink < 6;
     if (selection != 0 || blinkOn) DrawGlyphText(128, 120, "continue", 0, 0);
     if (selection != 1 || blinkOn) DrawGlyphText(128, 132, "game end", 0, 0);
-    if (game.transition == nullptr) {
+    if (Game().transition == nullptr) {
         scenes::StepMenu(&selection);
         if (scenes::Button1Pressed()) TransitionCreate(FadeOut);
     }
@@ -70,9 +70,9 @@ void GameOverRun(Task* task) {
 
 void GameOverLeave(Task* task) {
     if (!TransitionGone()) return;
-    game.lives = StartingLives;
-    game.score = 0;
-    game.clearCombo = 0;
+    Game().lives = StartingLives;
+    Game().score = 0;
+    Game().clearCombo = 0;
     if (SceneRecordOf<MenuRecord>(task)->selection == 0) {
         StageReset(StageResetKind::RemoveOnly);
         task->proc = SceneRoute;
@@ -92,7 +92,7 @@ void EndingEnter(Task* task) {
         ++scene->counter;
     } else {
         TransitionCreate(FadeIn);
-        plat::PlaySound(game.sounds[SoundGameClear], plat::PlayOnce, plat::PlayRestart);
+        plat::PlaySound(Game().sounds[SoundGameClear], plat::PlayOnce, plat::PlayRestart);
         task->proc = EndingRun;
         scene->counter = 0;
     }
@@ -104,12 +104,12 @@ void EndingRun(Task* task) {
     int32_t& exitRequested = scene->exitRequested;
     ++scene->counter;
     scenes::TakeInput();
-    plat::DrawImage(0, 0, game.endImage, plat::DrawOpaque);
+    plat::DrawImage(0, 0, Game().endImage, plat::DrawOpaque);
     if (scene->counter > 180) {
         scenes::DimPanel(80, 204, 240, 228);
         scenes::Centred(208, "your score");
         char line[128] = {};
-        FormatText(line, sizeof line, "%8d", game.score);
+        FormatText(line, sizeof line, "%8d", Game().score);
         scenes::Centred(218, line);
     }
     // The counter steps by two each run, as it always has.

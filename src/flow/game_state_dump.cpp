@@ -20,7 +20,7 @@ using nlohmann::json;
 namespace {
 
 int Slot(const Task* task) {
-    return static_cast<int>(task - taskPool);
+    return static_cast<int>(task - TaskPool());
 }
 
 const char* PlayerStateName(int32_t state) {
@@ -37,11 +37,14 @@ const char* PlayerStateName(int32_t state) {
 }
 
 json PlayerJson() {
-    const PlayerRecord* p = PlayerOf(game.player);
+    const PlayerRecord* p = PlayerOf(Game().player);
     if (!p) return nullptr;
-    return {{"slot", Slot(game.player)}, {"x", p->actor.x},
-            {"y", p->actor.y},           {"state", PlayerStateName(p->state)},
-            {"direction", p->direction}, {"sequenceTimer", p->sequenceTimer}};
+    return {{"slot", Slot(Game().player)},
+            {"x", p->actor.x},
+            {"y", p->actor.y},
+            {"state", PlayerStateName(p->state)},
+            {"direction", p->direction},
+            {"sequenceTimer", p->sequenceTimer}};
 }
 
 json ItemJson(Task* task) {
@@ -80,27 +83,27 @@ json HitBoxJson(const HitBox* box) {
 json TransitionJson() {
     const Transition* t = CurrentTransition();
     if (!t) return nullptr;
-    return {{"slot", Slot(game.transition)},
+    return {{"slot", Slot(Game().transition)},
             {"kind", t->kind},
             {"progress", t->progress},
             {"done", t->done}};
 }
 
 json MapJson() {
-    if (!game.map) return nullptr;
-    const MapHeader& h = game.map->header;
+    if (!Game().map) return nullptr;
+    const MapHeader& h = Game().map->header;
     return {{"mapWidth", h.mapWidth},
             {"mapHeight", h.mapHeight},
             {"chipWidth", h.chipWidth},
             {"chipHeight", h.chipHeight},
-            {"theme", game.map->theme}};
+            {"theme", Game().map->theme}};
 }
 
 json AnimSetsJson() {
     json out = json::array();
-    if (!game.animSets) return out;
+    if (!Game().animSets) return out;
     for (int i = 0; i < AnimSetCount; ++i) {
-        const AnimSet& set = game.animSets[i];
+        const AnimSet& set = Game().animSets[i];
         // The name comes from the set's file and may hold any bytes.
         out.push_back({{"imageName", plat::ValidUtf8(set.imageName)},
                        {"animCount", set.animCount},
@@ -111,41 +114,41 @@ json AnimSetsJson() {
 }
 
 void WriteGameState(json& dump) {
-    dump["stage"] = game.stage;
-    dump["score"] = game.score;
-    dump["lives"] = game.lives;
-    dump["clearCombo"] = game.clearCombo;
-    dump["stageTime"] = game.stageTime;
-    dump["timeTick"] = game.timeTick;
-    dump["collectiblesLeft"] = game.collectiblesLeft;
-    dump["pickaxes"] = game.pickaxes;
-    dump["paused"] = game.paused;
+    dump["stage"] = Game().stage;
+    dump["score"] = Game().score;
+    dump["lives"] = Game().lives;
+    dump["clearCombo"] = Game().clearCombo;
+    dump["stageTime"] = Game().stageTime;
+    dump["timeTick"] = Game().timeTick;
+    dump["collectiblesLeft"] = Game().collectiblesLeft;
+    dump["pickaxes"] = Game().pickaxes;
+    dump["paused"] = Game().paused;
     dump["map"] = MapJson();
-    dump["chipWidth"] = game.chipWidth;
-    dump["chipHeight"] = game.chipHeight;
+    dump["chipWidth"] = Game().chipWidth;
+    dump["chipHeight"] = Game().chipHeight;
     dump["player"] = PlayerJson();
-    dump["playerBox"] = HitBoxJson(game.playerBox);
-    dump["goal"] = game.goal ? ItemJson(game.goal) : json(nullptr);
-    dump["enemies"] = ListJson(game.enemies, EnemyJson);
-    dump["collectibles"] = ListJson(game.collectibles, ItemJson);
-    dump["bonusItems"] = ListJson(game.bonusItems, ItemJson);
-    dump["hud"] = game.hud ? json{{"slot", Slot(game.hud)}} : json(nullptr);
-    dump["cameraX"] = game.cameraX;
-    dump["cameraY"] = game.cameraY;
+    dump["playerBox"] = HitBoxJson(Game().playerBox);
+    dump["goal"] = Game().goal ? ItemJson(Game().goal) : json(nullptr);
+    dump["enemies"] = ListJson(Game().enemies, EnemyJson);
+    dump["collectibles"] = ListJson(Game().collectibles, ItemJson);
+    dump["bonusItems"] = ListJson(Game().bonusItems, ItemJson);
+    dump["hud"] = Game().hud ? json{{"slot", Slot(Game().hud)}} : json(nullptr);
+    dump["cameraX"] = Game().cameraX;
+    dump["cameraY"] = Game().cameraY;
     dump["transition"] = TransitionJson();
-    dump["buttonMasks"] = game.buttonMasks;
-    dump["inputHeld"] = game.inputHeld;
-    dump["inputPressed"] = game.inputPressed;
+    dump["buttonMasks"] = Game().buttonMasks;
+    dump["inputHeld"] = Game().inputHeld;
+    dump["inputPressed"] = Game().inputPressed;
     // "sounds" already lists what was played; the table of handles goes under its own name.
-    dump["soundTable"] = game.sounds;
+    dump["soundTable"] = Game().sounds;
     dump["animSets"] = AnimSetsJson();
-    dump["titleImage"] = game.titleImage;
-    dump["endImage"] = game.endImage;
-    dump["iconsImage"] = game.iconsImage;
-    dump["glowImage"] = game.glowImage;
-    dump["textGlyphs"] = game.textGlyphs.cells;
-    dump["textGlyphsHighlight"] = game.textGlyphsHighlight.cells;
-    dump["digitGlyphs"] = game.digitGlyphs.cells;
+    dump["titleImage"] = Game().titleImage;
+    dump["endImage"] = Game().endImage;
+    dump["iconsImage"] = Game().iconsImage;
+    dump["glowImage"] = Game().glowImage;
+    dump["textGlyphs"] = Game().textGlyphs.cells;
+    dump["textGlyphsHighlight"] = Game().textGlyphsHighlight.cells;
+    dump["digitGlyphs"] = Game().digitGlyphs.cells;
 }
 
 }  // namespace

@@ -62,7 +62,7 @@ void AddList(Digest& d, const ActorList* list, bool enemies) {
 
 uint64_t GameStateHash() {
     Digest d;
-    Task* scene = frameLoop.sceneTask;
+    Task* scene = Loop().sceneTask;
     d.Text(scene ? TaskProcName(scene->proc) : "none");
     if (scene) {
         const SceneLeadingWords* record = SceneRecordOf<SceneLeadingWords>(scene);
@@ -70,21 +70,21 @@ uint64_t GameStateHash() {
         d.Int(record->words[0]);
         d.Int(record->words[1]);
     }
-    const int32_t counters[] = {game.stage,
-                                game.score,
-                                game.lives,
-                                game.clearCombo,
-                                game.stageTime,
-                                game.timeTick,
-                                game.collectiblesLeft,
-                                game.pickaxes,
-                                game.paused,
-                                game.cameraX,
-                                game.cameraY};
+    const int32_t counters[] = {Game().stage,
+                                Game().score,
+                                Game().lives,
+                                Game().clearCombo,
+                                Game().stageTime,
+                                Game().timeTick,
+                                Game().collectiblesLeft,
+                                Game().pickaxes,
+                                Game().paused,
+                                Game().cameraX,
+                                Game().cameraY};
     d.Bytes(counters, sizeof counters);
-    d.Int(game.inputHeld);
+    d.Int(Game().inputHeld);
 
-    if (const PlayerRecord* p = PlayerOf(game.player)) {
+    if (const PlayerRecord* p = PlayerOf(Game().player)) {
         AddActor(d, p->actor);
         d.Int(p->state);
         d.Int(p->direction);
@@ -92,16 +92,16 @@ uint64_t GameStateHash() {
     } else {
         d.Int(-1);
     }
-    AddList(d, game.enemies, true);
-    AddList(d, game.collectibles, false);
-    AddList(d, game.bonusItems, false);
+    AddList(d, Game().enemies, true);
+    AddList(d, Game().collectibles, false);
+    AddList(d, Game().bonusItems, false);
     if (const Transition* t = CurrentTransition()) {
         d.Int(t->kind);
         d.Int(t->progress);
     }
-    if (game.map && game.map->tiles) {
-        const MapHeader& h = game.map->header;
-        d.Bytes(game.map->tiles, static_cast<size_t>(h.mapWidth) * h.mapHeight);
+    if (Game().map && Game().map->tiles) {
+        const MapHeader& h = Game().map->header;
+        d.Bytes(Game().map->tiles, static_cast<size_t>(h.mapWidth) * h.mapHeight);
     }
     return d.value;
 }

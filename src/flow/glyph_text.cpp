@@ -39,16 +39,16 @@ int GlyphCell(unsigned char c) {
 
 void LoadGlyphSheets() {
     plat::LoadImageCells("grp_t/str.png", TextGlyphCount, TextGlyphCount, 1, GlyphCellSize,
-                         GlyphCellSize, game.textGlyphs.cells, 0);
+                         GlyphCellSize, Game().textGlyphs.cells, 0);
     plat::LoadImageCells("grp_t/int.png", DigitGlyphCount, DigitGlyphCount, 1, GlyphCellSize,
-                         GlyphCellSize, game.digitGlyphs.cells, 0);
+                         GlyphCellSize, Game().digitGlyphs.cells, 0);
     plat::LoadImageCells("grp_t/str_b.png", TextGlyphCount, TextGlyphCount, 1, GlyphCellSize,
-                         GlyphCellSize, game.textGlyphsHighlight.cells, 0);
+                         GlyphCellSize, Game().textGlyphsHighlight.cells, 0);
 }
 
 void DrawGlyphText(int x, int y, const char* text, int centre, int highlight) {
     if (plat::RulesOnly()) return;
-    const GlyphSheet& sheet = highlight != 0 ? game.textGlyphsHighlight : game.textGlyphs;
+    const GlyphSheet& sheet = highlight != 0 ? Game().textGlyphsHighlight : Game().textGlyphs;
     const size_t n = std::strlen(text);
     if (centre == 1) x = 160 - static_cast<int>(n * GlyphCellSize / 2);
     plat::SetDrawBrightness(255, 255, 255);
@@ -64,7 +64,7 @@ void DrawGlyphText(int x, int y, const char* text, int centre, int highlight) {
 
 void DrawGlyphNumber(int x, int y, int width, int value, int fill) {
     if (plat::RulesOnly()) return;
-    const int32_t* digits = game.digitGlyphs.cells;
+    const int32_t* digits = Game().digitGlyphs.cells;
     // The magnitude as unsigned, so the most negative value has one too.
     uint32_t m = value < 0 ? 0u - static_cast<uint32_t>(value) : static_cast<uint32_t>(value);
     const bool negative = value < 0;

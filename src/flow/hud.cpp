@@ -28,8 +28,8 @@ constexpr HudElement hudElements[] = {
 }  // namespace
 
 Task* HudCreate() {
-    game.hud = TaskCreate(HudRun, TaskPriority::Hud);
-    return game.hud;
+    Game().hud = TaskCreate(HudRun, TaskPriority::Hud);
+    return Game().hud;
 }
 
 void HudRun(Task* task) {
@@ -39,16 +39,16 @@ void HudRun(Task* task) {
         return;
     }
     for (const HudElement& e : hudElements) {
-        plat::DrawImageRegion(e.x, HudY, e.iconX, 0, e.iconWidth, 8, game.iconsImage,
+        plat::DrawImageRegion(e.x, HudY, e.iconX, 0, e.iconWidth, 8, Game().iconsImage,
                               plat::DrawTransparent, plat::NoFlip, plat::NoFlip);
         // The cap is written back, not only shown.
-        if (e.value == &GameState::score && game.score > ScoreCap) game.score = ScoreCap;
-        DrawGlyphNumber(e.numberX, HudY, e.width, game.*e.value, -1);
+        if (e.value == &GameState::score && Game().score > ScoreCap) Game().score = ScoreCap;
+        DrawGlyphNumber(e.numberX, HudY, e.width, Game().*e.value, -1);
     }
 }
 
 void PauseOverlayRun(Task*) {
-    if (game.paused != Paused) return;
+    if (Game().paused != Paused) return;
     plat::SetBlendMode(plat::BlendAlpha, 128);
     plat::DrawBox(0, 0, 320, 240, plat::MakeColour(0, 0, 0), plat::BoxFilled);
     plat::SetBlendMode(plat::BlendNone, 255);

@@ -77,14 +77,14 @@ void GameReset();
 // What StageReset does once the stage's tasks are removed.
 enum class StageResetKind {
     RemoveOnly,   // between stages, and before the next scene loads one
-    StartAfresh,  // load stage game.stage and start it: actors, HUD, opening wipe, music
+    StartAfresh,  // load stage Game().stage and start it: actors, HUD, opening wipe, music
 };
 // False when the stage was refused (its map cannot be played safely): the run then ends.
 bool StageReset(StageResetKind kind);
 
 // The title's "game end": the run ends after this pass.
 void ChooseQuit();
-// The game's wish to end the run, for the frame loop (gameHooks.runEnd).
+// The game's wish to end the run, for the frame loop (Hooks().runEnd).
 RunEnd GameRunEnd();
 // Chooses the next scene: the stage intro while lives remain, else the game over.
 void SceneRoute(Task* task);

@@ -11,6 +11,7 @@
 #include "core/state_dump.h"
 #include "flow/hud.h"
 #include "flow/scene.h"
+#include "flow/scene_choices.h"
 #include "flow/stage_scenes.h"
 #include "flow/title.h"
 #include "flow/transition.h"
@@ -21,13 +22,7 @@
 
 namespace {
 
-int32_t startStage = 1;
-
-// The game's wish to end the run, answered to the frame loop through gameHooks.runEnd: the
-// title's "game end" (cleared by GameReset, as F2 in the same pass takes it back) and a stage
-// that could not be loaded.
-bool quitChosen = false;
-bool stageRefused = false;
+SceneChoices processChoices;
 
 constexpr const char* SoundFiles[SoundCount] = {
     "se_t/main.wav", "se_t/sclr.wav", "se_t/gclr.wav", "se_t/se01.wav",
@@ -44,29 +39,35 @@ void KillActorField(Task** field) {
 // collectibles, the enemies, the player and the HUD.
 void RemoveStageTasks() {
     TransitionKill();
-    ActorListClear(game.bonusItems);
-    KillActorField(&game.goal);
-    ActorListClear(game.collectibles);
-    ActorListClear(game.enemies);
-    KillActorField(&game.player);
-    game.playerBox = nullptr;
-    TaskKill(game.hud);
-    game.hud = nullptr;
+    ActorListClear(Game().bonusItems);
+    KillActorField(&Game().goal);
+    ActorListClear(Game().collectibles);
+    ActorListClear(Game().enemies);
+    KillActorField(&Game().player);
+    Game().playerBox = nullptr;
+    TaskKill(Game().hud);
+    Game().hud = nullptr;
 }
 
 }  // namespace
 
+thread_local constinit SceneChoices* currentSceneChoices = &processChoices;
+
+void UseSceneChoices(SceneChoices* choices) {
+    currentSceneChoices = choices != nullptr ? choices : &processChoices;
+}
+
 void SetStartStage(int32_t stage) {
-    startStage = stage;
+    currentSceneChoices->startStage = stage;
 }
 
 void ChooseQuit() {
-    quitChosen = true;
+    currentSceneChoices->quitChosen = true;
 }
 
 RunEnd GameRunEnd() {
-    if (stageRefused) return RunEnd::StageRefused;
-    return quitChosen ? RunEnd::Quit : RunEnd::None;
+    if (currentSceneChoices->stageRefused) return RunEnd::StageRefused;
+    return currentSceneChoices->quitChosen ? RunEnd::Quit : RunEnd::None;
 }
 
 void SceneRecordClear(Task* task) {
@@ -74,27 +75,28 @@ void SceneRecordClear(Task* task) {
 }
 
 void StopAllSounds() {
-    for (int32_t sound : game.sounds) plat::StopSound(sound);
+    for (int32_t sound : Game().sounds) plat::StopSound(sound);
 }
 
 void SceneBoot(Task* task) {
-    stageRefused = false;  // a new program run (or test) starts with no refusal on record
-    if (saveData.furthestStage < 1) saveData.furthestStage = 1;
-    if (saveData.furthestStage > LastStage) saveData.furthestStage = LastStage;
+    currentSceneChoices->stageRefused =
+        false;  // a new program run (or test) starts with no refusal on record
+    if (SaveInUse().furthestStage < 1) SaveInUse().furthestStage = 1;
+    if (SaveInUse().furthestStage > LastStage) SaveInUse().furthestStage = LastStage;
 
-    game.transition = nullptr;
-    game.enemies = ActorListCreate();
-    game.collectibles = ActorListCreate();
-    game.bonusItems = ActorListCreate();
+    Game().transition = nullptr;
+    Game().enemies = ActorListCreate();
+    Game().collectibles = ActorListCreate();
+    Game().bonusItems = ActorListCreate();
 
-    for (int i = 0; i < SoundCount; ++i) game.sounds[i] = plat::LoadSound(SoundFiles[i], 3, -1);
-    StateDumpSetSoundTable(game.sounds, SoundCount);
+    for (int i = 0; i < SoundCount; ++i) Game().sounds[i] = plat::LoadSound(SoundFiles[i], 3, -1);
+    StateDumpSetSoundTable(Game().sounds, SoundCount);
     AnimSetsLoadAll();
 
-    game.titleImage = plat::LoadImage("grp_t/title.png", 0);
-    game.endImage = plat::LoadImage("grp_t/trialend.png", 0);
-    game.iconsImage = plat::LoadImage("grp_t/icons.png", 0);
-    game.glowImage = plat::LoadImage("grp_t/j_effect.png", 0);
+    Game().titleImage = plat::LoadImage("grp_t/title.png", 0);
+    Game().endImage = plat::LoadImage("grp_t/trialend.png", 0);
+    Game().iconsImage = plat::LoadImage("grp_t/icons.png", 0);
+    Game().glowImage = plat::LoadImage("grp_t/j_effect.png", 0);
 
     TaskCreate(PauseOverlayRun, TaskPriority::PauseOverlay);
     GameReset();
@@ -102,14 +104,14 @@ void SceneBoot(Task* task) {
 }
 
 void GameReset() {
-    quitChosen = false;
-    game.paused = NotPaused;
-    std::memcpy(game.buttonMasks, defaultButtonMasks, sizeof game.buttonMasks);
-    game.stage = startStage;
-    game.stageTime = 300;
-    game.score = 0;
-    game.lives = StartingLives;
-    game.pickaxes = 0;
+    currentSceneChoices->quitChosen = false;
+    Game().paused = NotPaused;
+    std::memcpy(Game().buttonMasks, defaultButtonMasks, sizeof Game().buttonMasks);
+    Game().stage = currentSceneChoices->startStage;
+    Game().stageTime = 300;
+    Game().score = 0;
+    Game().lives = StartingLives;
+    Game().pickaxes = 0;
     StopAllSounds();
     RemoveStageTasks();
 }
@@ -119,34 +121,34 @@ bool StageReset(StageResetKind kind) {
     if (kind == StageResetKind::RemoveOnly) return true;
     // A refused stage says why on standard error; the run ends before the next pass.
     const base::Result<void> loaded = StageLoad();
-    stageRefused = !loaded;
-    if (stageRefused) std::fprintf(stderr, "zq: %s\n", loaded.error().c_str());
-    if (!stageRefused) {
+    currentSceneChoices->stageRefused = !loaded;
+    if (currentSceneChoices->stageRefused) std::fprintf(stderr, "zq: %s\n", loaded.error().c_str());
+    if (!currentSceneChoices->stageRefused) {
         StageSpawnActors();
         HudCreate();
         TransitionCreate(OpenWipe);
-        plat::PlaySound(game.sounds[SoundMusic], plat::PlayLoop, plat::PlayRestart);
+        plat::PlaySound(Game().sounds[SoundMusic], plat::PlayLoop, plat::PlayRestart);
     }
     // Stages from 60 on would get 500 units. The fifteen stages never do, but --stage takes up
     // to 99 and a data folder may hold such maps, so the rule stays as the game has it.
-    game.stageTime = game.stage < 60 ? 300 : 500;
-    game.timeTick = 0;
-    game.pickaxes = 0;
-    return !stageRefused;
+    Game().stageTime = Game().stage < 60 ? 300 : 500;
+    Game().timeTick = 0;
+    Game().pickaxes = 0;
+    return !currentSceneChoices->stageRefused;
 }
 
 void SceneRoute(Task* task) {
-    task->proc = game.lives >= 0 ? StageIntroEnter : GameOverEnter;
+    task->proc = Game().lives >= 0 ? StageIntroEnter : GameOverEnter;
 }
 
 void GameTeardown() {
     RemoveStageTasks();
-    if (game.map) {
-        StageMapFree(game.map);
-        game.map = nullptr;
+    if (Game().map) {
+        StageMapFree(Game().map);
+        Game().map = nullptr;
     }
     AnimSetsFreeAll();
-    for (ActorList** list : {&game.enemies, &game.collectibles, &game.bonusItems}) {
+    for (ActorList** list : {&Game().enemies, &Game().collectibles, &Game().bonusItems}) {
         ActorListFree(*list);
         *list = nullptr;
     }

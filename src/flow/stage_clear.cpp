@@ -14,20 +14,22 @@
 namespace {
 
 void ClearBookkeeping(StageClearRecord* scene) {
-    TaskKill(game.hud);
-    game.hud = nullptr;
+    TaskKill(Game().hud);
+    Game().hud = nullptr;
     int32_t& timeBonus = scene->timeBonus;
     int32_t& extraLife = scene->extraLife;
-    timeBonus = game.stageTime * TimeBonusPerUnit;
+    timeBonus = Game().stageTime * TimeBonusPerUnit;
     // In 64 bits, so a score near the cap plus a bonus cannot wrap before it is capped.
-    game.score = static_cast<int32_t>(std::min<int64_t>(int64_t{game.score} + timeBonus, ScoreCap));
-    saveData.hiscore = std::max(saveData.hiscore, game.score);
-    if (++game.clearCombo >= 3) {
-        game.clearCombo -= 3;
+    Game().score =
+        static_cast<int32_t>(std::min<int64_t>(int64_t{Game().score} + timeBonus, ScoreCap));
+    SaveInUse().hiscore = std::max(SaveInUse().hiscore, Game().score);
+    if (++Game().clearCombo >= 3) {
+        Game().clearCombo -= 3;
         extraLife = 1;
-        game.lives = std::min(game.lives + 1, MaxLives);
+        Game().lives = std::min(Game().lives + 1, MaxLives);
     }
-    saveData.furthestStage = std::min(std::max(saveData.furthestStage, game.stage + 1), LastStage);
+    SaveInUse().furthestStage =
+        std::min(std::max(SaveInUse().furthestStage, Game().stage + 1), LastStage);
     SaveDataWrite();
 }
 
@@ -38,7 +40,7 @@ void StageClearEnter(Task* task) {
     if (scene->counter == 0) {
         ClearBookkeeping(scene);
     } else if (scene->counter > 60) {
-        plat::PlaySound(game.sounds[SoundStageClear], plat::PlayOnce, plat::PlayRestart);
+        plat::PlaySound(Game().sounds[SoundStageClear], plat::PlayOnce, plat::PlayRestart);
         task->proc = StageClearRun;
     }
     ++scene->counter;
@@ -49,11 +51,11 @@ void StageClearRun(Task* task) {
     TransitionKillIfDone();
     scenes::TakeInput();
     char line[128];
-    FormatText(line, sizeof line, "stage %d clear", game.stage);
+    FormatText(line, sizeof line, "stage %d clear", Game().stage);
     scenes::Centred(72, line);
     FormatText(line, sizeof line, "TimeBonus     %8d", scene->timeBonus);
     scenes::Centred(112, line);
-    FormatText(line, sizeof line, "Score         %8d", game.score);
+    FormatText(line, sizeof line, "Score         %8d", Game().score);
     scenes::Centred(124, line);
     if (scene->counter <= 150) {
         ++scene->counter;
@@ -65,12 +67,12 @@ void StageClearRun(Task* task) {
 }
 
 void StageClearLeave(Task* task) {
-    if (game.stage >= LastStage) {
+    if (Game().stage >= LastStage) {
         SceneRecordOf<StageClearRecord>(task)->counter = 0;
         task->proc = EndingEnter;
         return;
     }
-    ++game.stage;
+    ++Game().stage;
     StageReset(StageResetKind::RemoveOnly);
     task->proc = SceneRoute;
 }

@@ -14,7 +14,7 @@ void StageIntroEnter(Task* task) {
     SceneRecordClear(task);
     // The clear jingle of the stage before plays on into this intro.
     for (int i = 0; i < SoundCount; ++i) {
-        if (i != SoundStageClear) plat::StopSound(game.sounds[i]);
+        if (i != SoundStageClear) plat::StopSound(Game().sounds[i]);
     }
     task->proc = StageIntroRun;
 }
@@ -24,7 +24,7 @@ void StageIntroRun(Task* task) {
     ++scene->counter;
     scenes::Centred(72, "stage");
     char number[16];
-    FormatText(number, sizeof number, "%d", game.stage);
+    FormatText(number, sizeof number, "%d", Game().stage);
     scenes::Centred(80, number);
     if (scene->counter == 60) TransitionCreate(FadeOut);
     if (const Transition* t = CurrentTransition(); t && t->done) task->proc = StageIntroLeave;
@@ -50,14 +50,14 @@ bool EndSequence(Task* task, PlayerRecord* player) {
     PlayRecord* scene = SceneRecordOf<PlayRecord>(task);
     if (scene->closingWipeMade == 0) {
         // The opening wipe is long gone by now; should one linger, it must not outlive the stage.
-        if (game.transition != nullptr) TransitionKill();
+        if (Game().transition != nullptr) TransitionKill();
         scene->closingWipe = TransitionCreate(CloseWipe);
         scene->closingWipeMade = 1;
         return false;
     }
     // Only the wipe this scene made counts.
     if (scene->closingWipe != nullptr) {
-        if (game.transition != scene->closingWipe) return false;
+        if (Game().transition != scene->closingWipe) return false;
         const Transition* wipe = CurrentTransition();
         if (wipe == nullptr || wipe->done != 1) return false;
     }
@@ -67,8 +67,8 @@ bool EndSequence(Task* task, PlayerRecord* player) {
         StageReset(StageResetKind::RemoveOnly);
     } else {
         StageReset(StageResetKind::RemoveOnly);
-        game.lives -= 1;
-        game.clearCombo = 0;
+        Game().lives -= 1;
+        Game().clearCombo = 0;
     }
     SceneRecordClear(task);
     task->proc = next;
@@ -80,26 +80,26 @@ bool EndSequence(Task* task, PlayerRecord* player) {
 
 void PlayRun(Task* task) {
     // A paused frame does not update the player, so its sequence stands still too.
-    if (PlayerRecord* player = PlayerOf(game.player);
-        player && player->sequenceOver && game.paused != Paused) {
+    if (PlayerRecord* player = PlayerOf(Game().player);
+        player && player->sequenceOver && Game().paused != Paused) {
         if (EndSequence(task, player)) return;
     }
     if (const Transition* t = CurrentTransition(); t && t->done && t->kind == OpenWipe) {
         TransitionKill();
     }
     scenes::TakeInput();
-    if (const PlayerRecord* player = PlayerOf(game.player)) {
+    if (const PlayerRecord* player = PlayerOf(Game().player)) {
         CameraFollow(player->actor.x, player->actor.y);
     }
-    if (PlayerRecord* player = PlayerOf(game.player); player && player->state == Playing) {
+    if (PlayerRecord* player = PlayerOf(Game().player); player && player->state == Playing) {
         if (scenes::Button1Pressed()) {
             // The run that toggles does not count towards the timer.
-            game.paused = game.paused == Paused ? NotPaused : Paused;
-        } else if (game.paused == NotPaused && ++game.timeTick >= FramesPerTimeUnit) {
-            game.timeTick = 0;
-            if (--game.stageTime <= 0) PlayerEnterSequence(player, Dying);
+            Game().paused = Game().paused == Paused ? NotPaused : Paused;
+        } else if (Game().paused == NotPaused && ++Game().timeTick >= FramesPerTimeUnit) {
+            Game().timeTick = 0;
+            if (--Game().stageTime <= 0) PlayerEnterSequence(player, Dying);
         }
     }
     // The map is drawn on every run: paused, dying or clearing.
-    MapDraw(game.cameraX, game.cameraY);
+    MapDraw(Game().cameraX, Game().cameraY);
 }

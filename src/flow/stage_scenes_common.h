@@ -11,12 +11,12 @@ namespace scenes {
 // Samples the input and keeps the copies the menus and the player read.
 inline void TakeInput() {
     InputUpdate();
-    game.inputHeld = inputState.held;
-    game.inputPressed = inputState.pressed;
+    Game().inputHeld = Input().held;
+    Game().inputPressed = Input().pressed;
 }
 
 inline bool Pressed(LogicalButton button) {
-    return (game.inputPressed & game.buttonMasks[button]) != 0;
+    return (Game().inputPressed & Game().buttonMasks[button]) != 0;
 }
 inline bool Button1Pressed() {
     return Pressed(Button1);

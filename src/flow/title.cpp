@@ -37,26 +37,26 @@ void TitleRun(Task* task) {
     }
     scenes::TakeInput();
 
-    plat::DrawImage(0, 0, game.titleImage, plat::DrawOpaque);
+    plat::DrawImage(0, 0, Game().titleImage, plat::DrawOpaque);
     DrawGlyphText(4, 102, "Trial Version", 0, 1);
     if (++blink > BlinkCycle - 1) blink = 0;
 
     scenes::DimPanel(80, 140, 240, 194);
 
     char line[128];
-    FormatText(line, sizeof line, "hiscore %8d", saveData.hiscore);
+    FormatText(line, sizeof line, "hiscore %8d", SaveInUse().hiscore);
     scenes::Centred(144, line);
 
-    if (game.transition == nullptr) scenes::StepMenu(&selection);
+    if (Game().transition == nullptr) scenes::StepMenu(&selection);
     const bool blinkOn = blink < BlinkShown;
     if (selection != 0 || blinkOn) scenes::Centred(164, "game start");
     if (selection != 1 || blinkOn) scenes::Centred(184, "game end");
 
-    if (game.transition == nullptr && scenes::Button1Pressed()) TransitionCreate(FadeOut);
+    if (Game().transition == nullptr && scenes::Button1Pressed()) TransitionCreate(FadeOut);
 }
 
 void TitleLeave(Task* task) {
-    if (game.transition != nullptr) {
+    if (Game().transition != nullptr) {
         TransitionKillIfDone();
         return;
     }

@@ -34,7 +34,7 @@ void DrawFade(const Transition& t, int32_t strength) {
 
 Task* TransitionCreate(TransitionKind kind) {
     Task* task = TaskCreate(TransitionStart, TaskPriority::Transition);
-    game.transition = task;
+    Game().transition = task;
     if (task == nullptr) return nullptr;
     Transition* t = TaskRecord<Transition>(task);
     t->kind = kind;
@@ -45,7 +45,7 @@ Task* TransitionCreate(TransitionKind kind) {
 }
 
 Transition* CurrentTransition() {
-    return game.transition ? TaskRecord<Transition>(game.transition) : nullptr;
+    return Game().transition ? TaskRecord<Transition>(Game().transition) : nullptr;
 }
 
 void TransitionKillIfDone() {
@@ -53,8 +53,8 @@ void TransitionKillIfDone() {
 }
 
 void TransitionKill() {
-    TaskKill(game.transition);
-    game.transition = nullptr;
+    TaskKill(Game().transition);
+    Game().transition = nullptr;
 }
 
 void TransitionStart(Task* task) {
@@ -84,7 +84,7 @@ void TransitionRun(Task* task) {
             break;
     }
     // A pause freezes the picture where it is.
-    if (game.paused == Paused) return;
+    if (Game().paused == Paused) return;
     if (t->progress > t->limit) {
         t->done = 1;
     } else {

@@ -48,9 +48,8 @@ GameFiles TakeDeliveredData() {
 
 }  // namespace
 
-GameFiles LocateGameFiles(const std::string& givenFolder) {
+GameFiles FindGameAssets(const std::string& givenFolder) {
     GameFiles files;
-    if (plat::DataIsDeliveredToWorkingFolder()) return TakeDeliveredData();
     files.folderGiven = !givenFolder.empty();
     files.looked = plat::AssetFolderCandidates(givenFolder);
     for (const std::string& folder : files.looked) {
@@ -63,6 +62,12 @@ GameFiles LocateGameFiles(const std::string& givenFolder) {
         }
         files.passedOver.push_back(usable.error());
     }
+    return files;
+}
+
+GameFiles LocateGameFiles(const std::string& givenFolder) {
+    if (plat::DataIsDeliveredToWorkingFolder()) return TakeDeliveredData();
+    GameFiles files = FindGameAssets(givenFolder);
     dataFolder = files.assetFolder;
     // Without data the working directory stands in for reading, as it did before the search
     // existed (the first candidate when no folder is given).

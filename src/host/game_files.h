@@ -30,6 +30,10 @@ const std::vector<std::string>& AssetFolderNames();
 // MissingAssetsMessage and stops; the working directory stands in for reading meanwhile.
 GameFiles LocateGameFiles(const std::string& givenFolder);
 
+// Only the search of LocateGameFiles: where the assets are (no save is chosen, nothing of the
+// process or the platform is changed), so that any thread may ask (a verifier's worker).
+GameFiles FindGameAssets(const std::string& givenFolder);
+
 // "zq: cannot find the game's data (looked in A (se_t is an empty folder), B (no grp_t), C)"; for
 // a folder given with --data, "zq: the data folder A given with --data cannot be used: REASON".
 std::string MissingAssetsMessage(const GameFiles& files);

@@ -8,6 +8,8 @@ namespace {
 
 // Far beyond any desk; a larger number is a typing slip.
 constexpr int32_t MaxDisplayIndex = 63;
+// --jobs beyond this is a typing slip: each thread holds a game of its own (verify::MaxVerifyJobs).
+constexpr int32_t MaxJobs = 64;
 // The score board's longest name.
 constexpr size_t MaxPlayerNameCharacters = 24;
 
@@ -54,8 +56,10 @@ const char* OptionsUsage() {
            "  --timedemo FILE     play a replay headless as fast as possible; print frames,\n"
            "                      seconds and frames per second\n"
            "  --data DIR          take the game's data from DIR and nowhere else\n"
-           "  --verify FILE       judge the game a replay names as the score board does and\n"
-           "                      print the verdict as one JSON line (only --data goes with it)\n"
+           "  --verify FILE...    judge the game each replay names as the score board does and\n"
+           "                      print each verdict as one JSON line, in the order given (only\n"
+           "                      --data and --jobs go with it)\n"
+           "  --jobs N            --verify: judge N replays at once, on N threads (1..64; 1)\n"
            "  --no-keep-runs      do not keep this session's games in runs/ beside data.dat\n"
            "  --list-runs         print the kept runs, newest first (only --data goes with it)\n"
            "\n"
@@ -83,6 +87,9 @@ const char* OptionsUsage() {
            "  3  the run ended but --record, --dump-state, --screenshot or --hash-trace\n"
            "     could not be written\n"
            "  4  --verify: the run was rejected (the verdict says why)\n"
+           "--verify over many files ends with 2 when any file cannot be read (the others are\n"
+           "still judged), else 4 when any run is rejected, else 0; 3 when the verdicts cannot\n"
+           "be written\n"
            "--submit ends with 0 when the run is verified, 1 when it is rejected or the server\n"
            "cannot be reached, 2 for a bad option or run, 3 when the stored defaults cannot be\n"
            "written\n";
@@ -92,6 +99,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
                            std::string* error) {
     RunOptions out;
     std::string timedemoPath;
+    bool haveJobs = false;
     bool optionBesideVerify = false;   // one that would change a run, which a verdict must not
     bool optionBesideSending = false;  // one that neither sends nor names where and as whom
     for (int i = 1; i < argc; ++i) {
@@ -109,8 +117,8 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             return OptionsResult::Error;
         };
         std::string_view v;
-        if (arg != "--verify" && arg != "--list-runs" && arg != "--data" && arg != "--help" &&
-            arg != "-h" && arg != "--version") {
+        if (arg != "--verify" && arg != "--jobs" && arg != "--list-runs" && arg != "--data" &&
+            arg != "--help" && arg != "-h" && arg != "--version") {
             optionBesideVerify = true;
         }
         if (arg != "--submit" && arg != "--name" && arg != "--server" && arg != "--data") {
@@ -168,6 +176,23 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             if (!value(&v)) return OptionsResult::Error;
             if (v.empty()) return badValue(v);
             out.dataFolder = v;
+        } else if (arg == "--verify") {
+            // One file or more: every argument up to the next option names one.
+            if (!value(&v)) return OptionsResult::Error;
+            if (v.empty()) return badValue(v);
+            out.verifyPaths.emplace_back(v);
+            while (i + 1 < argc && argv[i + 1][0] != '-') {
+                if (argv[i + 1][0] == '\0') return badValue(argv[i + 1]);
+                out.verifyPaths.emplace_back(argv[++i]);
+            }
+        } else if (arg == "--jobs") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (!ParseWhole(v, &out.verifyJobs) || out.verifyJobs < 1 || out.verifyJobs > MaxJobs) {
+                *error = "zq: --jobs takes a number of threads from 1 to " +
+                         std::to_string(MaxJobs) + ", not \"" + std::string(v) + "\"";
+                return OptionsResult::Error;
+            }
+            haveJobs = true;
         } else if (arg == "--frames") {
             if (!value(&v)) return OptionsResult::Error;
             if (!ParseWhole(v, &out.frames) || out.frames < 0) return badValue(v);
@@ -180,7 +205,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             out.haveSeed = true;
         } else if (arg == "--record" || arg == "--play" || arg == "--dump-state" ||
                    arg == "--screenshot" || arg == "--hash-trace" || arg == "--timedemo" ||
-                   arg == "--verify" || arg == "--submit") {
+                   arg == "--submit") {
             if (!value(&v)) return OptionsResult::Error;
             if (v.empty()) return badValue(v);
             if (arg == "--timedemo") out.timedemo = true;
@@ -189,7 +214,6 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
                                   : arg == "--timedemo"   ? timedemoPath
                                   : arg == "--dump-state" ? out.dumpStatePath
                                   : arg == "--hash-trace" ? out.hashTracePath
-                                  : arg == "--verify"     ? out.verifyPath
                                   : arg == "--submit"     ? out.submitPath
                                                           : out.screenshotPath;
             target = v;
@@ -213,14 +237,17 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
         }
         out.headless = true;
     }
-    if (!out.verifyPath.empty()) {
+    if (!out.verifyPaths.empty()) {
         // A verdict depends on the replay and the game's data alone.
         if (optionBesideVerify) {
-            *error = "zq: --verify takes no other option than --data";
+            *error = "zq: --verify takes no other options than --data and --jobs";
             return OptionsResult::Error;
         }
+    } else if (haveJobs) {
+        *error = "zq: --jobs goes only with --verify";
+        return OptionsResult::Error;
     }
-    if (out.listRuns && (optionBesideVerify || !out.verifyPath.empty())) {
+    if (out.listRuns && (optionBesideVerify || !out.verifyPaths.empty())) {
         *error = "zq: --list-runs takes no other option than --data";
         return OptionsResult::Error;
     }

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "host/settings_choice.h"
 
@@ -20,13 +21,15 @@ struct RunOptions {
     std::string screenshotPath;
     std::string hashTracePath;  // one line per pass: the pass number and the state's digest
     bool timedemo = false;      // play playPath headless at full speed and print the figures
-    std::string verifyPath;     // judge this replay as the score board does, and print the verdict
-    bool keepRuns = true;       // a live game is kept in runs/ beside data.dat
-    bool listRuns = false;      // print the kept runs instead of playing
-    std::string submitPath;     // send this run to the score server and wait for its verdict
-    std::string playerName;     // the name a run is sent under ("" : the stored one)
-    std::string serverUrl;      // the score server ("" : the stored one)
-    bool daily = false;         // play the server's seed of the day
+    // Judge these replays as the score board does and print their verdicts, in this order.
+    std::vector<std::string> verifyPaths;
+    int verifyJobs = 1;              // --jobs: threads judging them at once
+    bool keepRuns = true;            // a live game is kept in runs/ beside data.dat
+    bool listRuns = false;           // print the kept runs instead of playing
+    std::string submitPath;          // send this run to the score server and wait for its verdict
+    std::string playerName;          // the name a run is sent under ("" : the stored one)
+    std::string serverUrl;           // the score server ("" : the stored one)
+    bool daily = false;              // play the server's seed of the day
     bool storeSendSettings = false;  // --name / --server on their own: store them and end
     bool help = false;
     bool version = false;

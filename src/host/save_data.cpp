@@ -2,21 +2,15 @@
 
 #include <cstdio>
 
+#include "host/host_session.h"
 #include "platform/platform.h"
 
-SaveData saveData;
 const char* SaveDataPath = "data.dat";
 
 const outside::SaveKind SaveDataKind = {"a save", SaveDataFileSize,
                                         [](const std::string&) { return true; }};
 
 namespace {
-
-// Set when a settings file was there but could not be read: writing then would replace the
-// player's record with defaults, so the game leaves that file alone for the whole run.
-bool keepUnreadableFile = false;
-// Set when the run has no place for the file at all, or keeps its save in memory only.
-bool withoutSaving = false;
 
 int32_t ReadLittleEndian(const uint8_t* p) {
     return static_cast<int32_t>(uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 |
@@ -47,15 +41,15 @@ void SaveDataEncode(const SaveData& data, uint8_t out[SaveDataFileSize]) {
 }
 
 void SaveDataPlayWithoutSaving() {
-    withoutSaving = true;
+    currentHost->withoutSaving = true;
 }
 
 void SaveDataRead() {
-    if (withoutSaving) return;
+    if (currentHost->withoutSaving) return;
     const base::Result<std::optional<std::string>> read =
         plat::ReadPlainFile(SaveDataPath, SaveDataKind);
-    keepUnreadableFile = !read.ok();
-    if (keepUnreadableFile) {
+    currentHost->keepUnreadableFile = !read.ok();
+    if (currentHost->keepUnreadableFile) {
         std::fprintf(stderr,
                      "zq: %s %s; playing with the default settings, and it will not be "
                      "written\n",
@@ -63,24 +57,24 @@ void SaveDataRead() {
     }
     if (read.ok() && read->has_value()) {
         const std::string& bytes = **read;
-        SaveDataDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &saveData);
+        SaveDataDecode(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &SaveInUse());
     }
 }
 
 void SaveDataWrite() {
-    if (keepUnreadableFile || withoutSaving) return;
+    if (currentHost->keepUnreadableFile || currentHost->withoutSaving) return;
     uint8_t bytes[SaveDataFileSize];
-    SaveDataEncode(saveData, bytes);
+    SaveDataEncode(SaveInUse(), bytes);
     (void)plat::WritePlainFileAtomic(SaveDataPath, SaveDataKind, bytes, sizeof bytes);
 }
 
 void SaveDataKeepInMemory() {
-    withoutSaving = true;
-    saveData = SaveData{};
+    currentHost->withoutSaving = true;
+    SaveInUse() = SaveData{};
 }
 
 void SaveDataKeepInMemoryFrom(int32_t furthestStage, int32_t hiscore) {
     SaveDataKeepInMemory();
-    saveData.furthestStage = furthestStage;
-    saveData.hiscore = hiscore;
+    SaveInUse().furthestStage = furthestStage;
+    SaveInUse().hiscore = hiscore;
 }

@@ -44,7 +44,11 @@ static_assert(sizeof(SaveData) == 20);
 extern const char* SaveDataPath;
 constexpr size_t SaveDataFileSize = 20;
 
-extern SaveData saveData;  // the settings and progress of this run
+// The settings and progress of the running session (host/host_session.h).
+extern thread_local constinit SaveData* currentSave;
+inline SaveData& SaveInUse() {
+    return *currentSave;
+}
 
 // What a data.dat is, for a link at its place (outside/save_file.h): any file of at most its 20
 // bytes, since the reader takes a shorter one too; a longer file is something else.

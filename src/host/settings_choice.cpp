@@ -1,11 +1,10 @@
 #include "host/settings_choice.h"
 
+#include "host/host_session.h"
 #include "host/save_data.h"
 #include "platform/platform.h"
 
 namespace {
-
-SettingsChoice settingsChoice;
 
 // The screenSize value of data.dat that opens a window of this width.
 ScreenSizeSetting ScreenSizeForWidth(int32_t width) {
@@ -15,31 +14,31 @@ ScreenSizeSetting ScreenSizeForWidth(int32_t width) {
 }  // namespace
 
 void SetSettingsChoice(const SettingsChoice& choice) {
-    settingsChoice = choice;
+    currentHost->settings = choice;
 }
 const SettingsChoice& CurrentSettingsChoice() {
-    return settingsChoice;
+    return currentHost->settings;
 }
 
 void ApplySettingsChoice() {
-    if (!settingsChoice.ChangesSaveData()) return;
-    switch (settingsChoice.fullScreen) {
+    if (!currentHost->settings.ChangesSaveData()) return;
+    switch (currentHost->settings.fullScreen) {
         case FullScreenChoice::Windowed:
-            saveData.fullScreen = FullScreenOff;
+            SaveInUse().fullScreen = FullScreenOff;
             break;
         case FullScreenChoice::FullScreen:
             // A file that already asks for full screen (at the window's mode or the desktop's)
             // keeps its kind.
-            if (saveData.fullScreen == FullScreenOff) saveData.fullScreen = FullScreenDesktop;
+            if (SaveInUse().fullScreen == FullScreenOff) SaveInUse().fullScreen = FullScreenDesktop;
             break;
         case FullScreenChoice::Keep:
             break;
     }
-    if (settingsChoice.windowWidth != 0) {
-        saveData.screenSize = ScreenSizeForWidth(settingsChoice.windowWidth);
+    if (currentHost->settings.windowWidth != 0) {
+        SaveInUse().screenSize = ScreenSizeForWidth(currentHost->settings.windowWidth);
     }
-    if (settingsChoice.fps != FpsChoice::Keep) {
-        saveData.showFps = settingsChoice.fps == FpsChoice::Show ? ShowFps : HideFps;
+    if (currentHost->settings.fps != FpsChoice::Keep) {
+        SaveInUse().showFps = currentHost->settings.fps == FpsChoice::Show ? ShowFps : HideFps;
     }
     SaveDataWrite();
 }
@@ -47,6 +46,6 @@ void ApplySettingsChoice() {
 void StoreFullScreenSwitch() {
     bool fullScreen = false;
     if (!plat::TakeFullScreenSwitch(&fullScreen)) return;
-    saveData.fullScreen = fullScreen ? FullScreenDesktop : FullScreenOff;
+    SaveInUse().fullScreen = fullScreen ? FullScreenDesktop : FullScreenOff;
     SaveDataWrite();
 }

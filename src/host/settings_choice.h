@@ -24,8 +24,8 @@ struct SettingsChoice {
 void SetSettingsChoice(const SettingsChoice& choice);
 const SettingsChoice& CurrentSettingsChoice();
 
-// Puts the chosen values into saveData and stores it when any stored field was chosen. Called by
-// start-up right after data.dat has been read.
+// Puts the chosen values into the save (SaveInUse) and stores it when any stored field was chosen.
+// Called by start-up right after data.dat has been read.
 void ApplySettingsChoice();
 
 // After the player switched between window and full screen (Alt+Enter): stores the new mode in

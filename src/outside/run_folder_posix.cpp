@@ -1,7 +1,5 @@
 #include <dirent.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -32,48 +30,6 @@ bool PathExists(const std::string& path) {
 
 void RemoveFile(const std::string& path) {
     std::remove(path.c_str());
-}
-
-bool RunInChildProcess(const std::function<std::string()>& work, std::string* result) {
-    int fds[2];
-    if (pipe(fds) != 0) return false;
-    // Whatever is buffered would otherwise be written twice, once by each process.
-    std::fflush(stdout);
-    std::fflush(stderr);
-    const pid_t child = fork();
-    if (child < 0) {
-        close(fds[0]);
-        close(fds[1]);
-        return false;
-    }
-    if (child == 0) {
-        close(fds[0]);
-        const std::string text = work();
-        bool ok = true;
-        for (size_t done = 0; ok && done < text.size();) {
-            const ssize_t wrote = write(fds[1], text.data() + done, text.size() - done);
-            if (wrote < 0 && errno == EINTR) continue;
-            ok = wrote > 0;
-            if (ok) done += static_cast<size_t>(wrote);
-        }
-        _exit(ok ? 0 : 1);
-    }
-    close(fds[1]);
-    std::string out;
-    char chunk[4096];
-    for (;;) {
-        const ssize_t got = read(fds[0], chunk, sizeof chunk);
-        if (got < 0 && errno == EINTR) continue;
-        if (got <= 0) break;
-        out.append(chunk, static_cast<size_t>(got));
-    }
-    close(fds[0]);
-    int status = 0;
-    while (waitpid(child, &status, 0) < 0 && errno == EINTR) {
-    }
-    if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) return false;
-    *result = std::move(out);
-    return true;
 }
 
 }  // namespace outside

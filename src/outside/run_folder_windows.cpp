@@ -34,9 +34,4 @@ void RemoveFile(const std::string& path) {
     std::remove(path.c_str());
 }
 
-// Windows has no fork: the listing says each run could not be judged.
-bool RunInChildProcess(const std::function<std::string()>&, std::string*) {
-    return false;
-}
-
 }  // namespace outside

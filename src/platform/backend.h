@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -59,6 +60,10 @@ class Backend {
     virtual void Present() = 0;
     virtual int32_t Clock() = 0;
     virtual void WaitUntilElapsed(int32_t since, int32_t ms) = 0;
+    // A clock the back end keeps itself (the headless one), read and set so that a play state can
+    // be saved and restored (play_state.h); none for a real clock, which cannot be set.
+    virtual std::optional<int32_t> VirtualClock() const { return std::nullopt; }
+    virtual void SetVirtualClock(int32_t /*reading*/) {}
     // nullptr when there is no sound device.
     virtual AudioDevice* Audio() = 0;
     // Drives the main loop (see plat::RunMainLoop): by default a plain blocking loop of passes

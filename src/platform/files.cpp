@@ -6,7 +6,9 @@
 #include "platform/files.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
+#include <filesystem>
 #include <memory>
 #include <string>
 #include <vector>
@@ -16,26 +18,24 @@
 #include "outside/output_file.h"
 #include "outside/outside_file.h"
 #include "outside/save_file.h"
+#include "platform/asset_cache.h"
+#include "platform/context.h"
 #include "platform/platform.h"
 
 namespace plat {
 
 namespace {
 
-// Open asset files; handle h is openFiles[h - 1]. The game opens a handful at a time.
+namespace fs = std::filesystem;
+
+// The game opens a handful of files at a time.
 constexpr size_t MaxOpenFiles = 32768;
-struct OpenAssetFile {
-    std::unique_ptr<AssetFile> file;
-    std::string shownName;  // how messages name it: the member of its archive, or the path
-};
-std::vector<OpenAssetFile> openFiles;
 
-bool archivesEnabled = false;
-ArchiveSystem archives;
-// What went wrong with the last asset that did not open, beyond being missing.
-AssetOpenProblem lastProblem;
+detail::FileState& Files() {
+    return CurrentContext().files;
+}
 
-// The asset path as a path under the working directory, or "" when it would leave the folder.
+// The asset path as a path under the data folder, or "" when it would leave the folder.
 std::string AssetPath(const char* path) {
     if (path == nullptr || path[0] == '\0') return "";
     std::string out(path);
@@ -58,61 +58,138 @@ constexpr int64_t MaxAnyAssetBytes =
     std::max({MaxImageFileBytes, MaxSoundFileBytes, MaxMapFileBytes, MaxAnimSetFileBytes});
 
 // Messages name an asset as the game does, by its path under the data folder.
-std::string UnderDataFolder(const std::string& resolved) {
-    const std::string root = detail::AssetUnderRoot("");
+std::string UnderDataFolder(const detail::FileState& files, const std::string& resolved) {
+    const std::string& root = files.assetRoot;
     return resolved.compare(0, root.size(), root) == 0 ? resolved.substr(root.size()) : resolved;
 }
 
-std::unique_ptr<AssetFile> OpenAsset(const char* path, int64_t maxBytes = MaxAnyAssetBytes) {
-    lastProblem = {};
-    const std::string relative = AssetPath(path);
-    if (relative.empty()) return nullptr;
-    const std::string resolved = detail::AssetUnderRoot(relative);
-    const auto ceiling = static_cast<uint64_t>(maxBytes);
-    if (archivesEnabled) {
-        std::unique_ptr<AssetFile> file =
-            ArchiveAwareOpen(&archives, resolved, ceiling, &lastProblem);
-        lastProblem.where = UnderDataFolder(lastProblem.where);
-        return file;
+// ---- Keys of the process's store of asset bytes (asset_cache.h) ----
+
+// A file's absolute path, size and modification time; "" when they cannot be had.
+std::string FileIdentity(const std::string& path) {
+    std::error_code error;
+    fs::path absolute = fs::absolute(path, error);
+    if (error) return "";
+    const uintmax_t size = fs::file_size(absolute, error);
+    if (error) return "";
+    const fs::file_time_type modified = fs::last_write_time(absolute, error);
+    if (error) return "";
+    // The clock's own count may be wider than 64 bits (the WebAssembly library's is).
+    const auto nanoseconds =
+        std::chrono::duration_cast<std::chrono::nanoseconds>(modified.time_since_epoch()).count();
+    return absolute.lexically_normal().string() + '\n' +
+           std::to_string(static_cast<unsigned long long>(size)) + '\n' +
+           std::to_string(static_cast<long long>(nanoseconds));
+}
+
+std::string PlainKey(const std::string& resolved) {
+    const std::string identity = FileIdentity(resolved);
+    return identity.empty() ? "" : "plain\n" + identity;
+}
+
+// A member's bytes are fixed by the archive file, the key it is read under and the entry.
+std::string MemberKey(const Archive& archive, const std::string& inner,
+                      const ArchiveMember& member) {
+    const std::string identity = FileIdentity(archive.path);
+    if (identity.empty()) return "";
+    const ArchiveEntry& entry = member.entry;
+    return "member\n" + identity + '\n' + archive.keyString + '\n' + inner + '\n' +
+           std::to_string(entry.dataOffset) + ' ' + std::to_string(entry.plainSize) + ' ' +
+           std::to_string(entry.packedSize);
+}
+
+std::unique_ptr<AssetFile> FromKept(const detail::KeptBytes& bytes) {
+    auto file = std::make_unique<AssetFile>();
+    file->contents = *bytes;
+    file->decoded = true;
+    file->size = bytes->size();
+    return file;
+}
+
+// The bytes of a file just opened go to the store; a file read piece by piece is read whole once
+// and put back at its start, as it was opened.
+void KeepOpened(const std::string& key, AssetFile* file) {
+    if (key.empty() || file == nullptr) return;
+    if (file->decoded) {
+        detail::KeepAsset(key, file->contents);
+        return;
     }
-    lastProblem.where = relative;
+    if (static_cast<int64_t>(file->size) > MaxKeptAssetBytes - detail::KeptAssetBytes()) return;
+    std::vector<uint8_t> bytes(file->size);
+    const bool whole = bytes.empty() || AssetRead(file, bytes.data(), bytes.size()) ==
+                                            static_cast<int64_t>(bytes.size());
+    AssetSeek(file, 0, SEEK_SET);
+    if (whole) detail::KeepAsset(key, bytes);
+}
+
+struct OpenedAsset {
+    std::unique_ptr<AssetFile> file;
+    std::string location;  // its key in the store; "" when it has none
+};
+
+// As ArchiveAwareOpen, with the store asked first: the member when the path's archive holds it,
+// else the plain file. What is found in the store is what the archive or the file would give.
+OpenedAsset OpenThroughArchives(detail::FileState& files, const std::string& resolved,
+                                uint64_t ceiling, detail::KeepBytes keep) {
+    std::string key;
+    if (keep == detail::KeepBytes::Yes) {
+        std::string inner;
+        Archive* archive = ArchiveLocate(&files.archives, resolved, &inner);
+        ArchiveMember member;
+        if (archive != nullptr && ArchiveFind(*archive, inner, &member)) {
+            key = MemberKey(*archive, inner, member);
+            if (detail::KeptBytes kept = detail::FindKeptAsset(key);
+                kept && member.entry.plainSize <= ceiling) {
+                files.lastProblem = {UnderDataFolder(files, ArchiveMemberName(*archive, inner)),
+                                     ""};
+                ArchiveRelease(archive);
+                return {FromKept(kept), key};
+            }
+        } else {
+            key = PlainKey(resolved);
+            if (detail::KeptBytes kept = detail::FindKeptAsset(key);
+                kept && kept->size() <= ceiling) {
+                files.lastProblem = {UnderDataFolder(files, resolved), ""};
+                ArchiveRelease(archive);
+                return {FromKept(kept), key};
+            }
+        }
+        ArchiveRelease(archive);
+    }
+    std::unique_ptr<AssetFile> file =
+        ArchiveAwareOpen(&files.archives, resolved, ceiling, &files.lastProblem);
+    files.lastProblem.where = UnderDataFolder(files, files.lastProblem.where);
+    KeepOpened(key, file.get());
+    return {std::move(file), key};
+}
+
+OpenedAsset OpenAsset(const char* path, int64_t maxBytes, detail::KeepBytes keep) {
+    detail::FileState& files = Files();
+    files.lastProblem = {};
+    const std::string relative = AssetPath(path);
+    if (relative.empty()) return {};
+    const std::string resolved = files.assetRoot + relative;
+    const auto ceiling = static_cast<uint64_t>(maxBytes);
+    if (files.archivesEnabled) return OpenThroughArchives(files, resolved, ceiling, keep);
+    files.lastProblem.where = relative;
+    const std::string key = keep == detail::KeepBytes::Yes ? PlainKey(resolved) : "";
+    if (detail::KeptBytes kept = detail::FindKeptAsset(key); kept && kept->size() <= ceiling) {
+        return {FromKept(kept), key};
+    }
     base::Result<std::unique_ptr<AssetFile>> file = OpenPlainAsset(resolved, ceiling);
     if (!file) {
-        lastProblem.what = file.error();
-        return nullptr;
+        files.lastProblem.what = file.error();
+        return {};
     }
-    return std::move(file.value());
+    KeepOpened(key, file->get());
+    return {std::move(file.value()), key};
 }
 
-}  // namespace
-
-void EnableArchives(int enabled) {
-    archivesEnabled = enabled != 0;
-}
-void SetArchiveExtension(const char* extension) {
-    ArchiveConfigure(&archives, archives.keyString, extension != nullptr ? extension : "");
-}
-void SetArchiveKey(const char* key) {
-    ArchiveConfigure(&archives, key != nullptr ? key : "", archives.extension);
-}
-
-int64_t FileSize(const char* path) {
-    std::unique_ptr<AssetFile> f = OpenAsset(path);
-    return f ? static_cast<int64_t>(f->size) : -1;
-}
-
-int64_t OpenFileSize(int handle) {
-    if (handle <= 0 || static_cast<size_t>(handle) > openFiles.size() ||
-        !openFiles[handle - 1].file) {
-        return -1;
-    }
-    return static_cast<int64_t>(openFiles[handle - 1].file->size);
-}
-
-int OpenFile(const char* path, int /*mode*/) {
-    std::unique_ptr<AssetFile> f = OpenAsset(path);
-    if (!f) return 0;
-    OpenAssetFile entry{std::move(f), lastProblem.where};
+int AddOpenFile(std::unique_ptr<AssetFile> file) {
+    if (!file) return 0;
+    detail::FileState& files = Files();
+    std::vector<detail::OpenAssetFile>& openFiles = files.openFiles;
+    detail::OpenAssetFile entry{std::move(file), files.lastProblem.where};
     for (size_t i = 0; i < openFiles.size(); ++i) {
         if (!openFiles[i].file) {
             openFiles[i] = std::move(entry);
@@ -124,31 +201,60 @@ int OpenFile(const char* path, int /*mode*/) {
     return static_cast<int>(openFiles.size());
 }
 
+AssetFile* OpenedFile(int handle) {
+    std::vector<detail::OpenAssetFile>& openFiles = Files().openFiles;
+    if (handle <= 0 || static_cast<size_t>(handle) > openFiles.size()) return nullptr;
+    return openFiles[handle - 1].file.get();
+}
+
+}  // namespace
+
+void EnableArchives(int enabled) {
+    Files().archivesEnabled = enabled != 0;
+}
+void SetArchiveExtension(const char* extension) {
+    ArchiveSystem& archives = Files().archives;
+    ArchiveConfigure(&archives, archives.keyString, extension != nullptr ? extension : "");
+}
+void SetArchiveKey(const char* key) {
+    ArchiveSystem& archives = Files().archives;
+    ArchiveConfigure(&archives, key != nullptr ? key : "", archives.extension);
+}
+
+int64_t FileSize(const char* path) {
+    std::unique_ptr<AssetFile> f = OpenAsset(path, MaxAnyAssetBytes, detail::KeepBytes::No).file;
+    return f ? static_cast<int64_t>(f->size) : -1;
+}
+
+int64_t OpenFileSize(int handle) {
+    const AssetFile* f = OpenedFile(handle);
+    return f != nullptr ? static_cast<int64_t>(f->size) : -1;
+}
+
+int OpenFile(const char* path, int /*mode*/) {
+    return AddOpenFile(OpenAsset(path, MaxAnyAssetBytes, detail::KeepBytes::Yes).file);
+}
+
 std::string FileShownName(int handle) {
+    const std::vector<detail::OpenAssetFile>& openFiles = Files().openFiles;
     if (handle <= 0 || static_cast<size_t>(handle) > openFiles.size()) return "";
     return openFiles[handle - 1].shownName;
 }
 
 std::string LastAssetProblem() {
-    return lastProblem.what.empty() ? "" : lastProblem.where + " " + lastProblem.what;
+    const AssetOpenProblem& problem = Files().lastProblem;
+    return problem.what.empty() ? "" : problem.where + " " + problem.what;
 }
 
 int64_t ReadFile(void* buffer, int64_t size, int handle) {
-    if (handle <= 0 || static_cast<size_t>(handle) > openFiles.size() || buffer == nullptr ||
-        size <= 0) {
-        return 0;
-    }
-    AssetFile* f = openFiles[handle - 1].file.get();
-    if (f == nullptr) return 0;
+    AssetFile* f = OpenedFile(handle);
+    if (f == nullptr || buffer == nullptr || size <= 0) return 0;
     return AssetRead(f, buffer, static_cast<uint64_t>(size));
 }
 
 int CloseFile(int handle) {
-    if (handle <= 0 || static_cast<size_t>(handle) > openFiles.size() ||
-        !openFiles[handle - 1].file) {
-        return -1;
-    }
-    openFiles[handle - 1] = {};
+    if (OpenedFile(handle) == nullptr) return -1;
+    Files().openFiles[handle - 1] = {};
     return 0;
 }
 
@@ -192,14 +298,17 @@ base::Result<void> WriteTextOutput(const std::string& path, const std::string& t
 
 namespace detail {
 
-base::Result<std::vector<uint8_t>> ReadAssetBytes(const char* path, int64_t maxBytes) {
+base::Result<std::vector<uint8_t>> ReadAssetBytes(const char* path, int64_t maxBytes,
+                                                  KeepBytes keep, std::string* location) {
     const std::string named = path != nullptr ? path : "";
-    std::unique_ptr<AssetFile> f = OpenAsset(path, maxBytes);
+    OpenedAsset opened = OpenAsset(path, maxBytes, keep);
+    if (location != nullptr) *location = opened.location;
+    std::unique_ptr<AssetFile>& f = opened.file;
     if (!f) {
         const std::string problem = LastAssetProblem();
         return base::Fail(!problem.empty() ? problem : named + " cannot be opened");
     }
-    // A compressed member is already whole in memory.
+    // A compressed member, or an asset from the store, is already whole in memory.
     if (f->decoded) return std::move(f->contents);
     std::vector<uint8_t> bytes(f->size);
     if (!bytes.empty() &&
@@ -209,9 +318,22 @@ base::Result<std::vector<uint8_t>> ReadAssetBytes(const char* path, int64_t maxB
     return bytes;
 }
 
+int OpenFileUnkept(const char* path) {
+    return AddOpenFile(OpenAsset(path, MaxAnyAssetBytes, KeepBytes::No).file);
+}
+
+std::string AssetUnderRoot(const std::string& relative) {
+    return Files().assetRoot + relative;
+}
+
+void SetAssetRootOfContext(const std::string& root) {
+    Files().assetRoot = root;
+}
+
 void CloseAllFiles() {
-    openFiles.clear();
-    ArchiveCloseAll(&archives);
+    FileState& files = Files();
+    files.openFiles.clear();
+    ArchiveCloseAll(&files.archives);
 }
 
 }  // namespace detail

@@ -10,12 +10,23 @@
 
 namespace plat::detail {
 
-// Reads a whole asset by relative path; a failure when it is missing, unreadable or larger than
-// maxBytes (checked before anything is read).
-base::Result<std::vector<uint8_t>> ReadAssetBytes(const char* path, int64_t maxBytes);
+// Whether an asset's bytes go through the process's store (asset_cache.h): every asset the rules
+// need does; sounds, large and read once by a player's game, do not.
+enum class KeepBytes { Yes, No };
 
-// A relative asset path under the folder the assets are read from (game_folders.cpp).
+// Reads a whole asset by relative path; a failure when it is missing, unreadable or larger than
+// maxBytes (checked before anything is read). `location`, when given, receives the asset's key in
+// the store ("" when it has none), which names its bytes for as long as the process runs.
+base::Result<std::vector<uint8_t>> ReadAssetBytes(const char* path, int64_t maxBytes,
+                                                  KeepBytes keep = KeepBytes::Yes,
+                                                  std::string* location = nullptr);
+// OpenFile for an asset that does not go through the store.
+int OpenFileUnkept(const char* path);
+
+// A relative asset path under the folder the current context reads its assets from.
 std::string AssetUnderRoot(const std::string& relative);
+// The current context's data folder, with a trailing '/' ("" for the working directory).
+void SetAssetRootOfContext(const std::string& root);
 
 // Closes every open file handle (at EndPlatform).
 void CloseAllFiles();

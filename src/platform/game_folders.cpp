@@ -17,8 +17,6 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string assetRoot;
-
 std::string WithoutTrailingSlash(std::string path) {
     while (path.size() > 1 && outside::EndsInDroppableSeparator(path)) path.pop_back();
     return path;
@@ -136,19 +134,11 @@ base::Result<void> AssetFolderUsable(const std::string& folder,
 }
 
 void SetAssetRoot(const std::string& folder) {
-    assetRoot = folder.empty() ? "" : WithoutTrailingSlash(folder) + "/";
+    detail::SetAssetRootOfContext(folder.empty() ? "" : WithoutTrailingSlash(folder) + "/");
 }
 
 bool FolderWritable(const std::string& folder) {
     return outside::FolderWritable(folder);
 }
-
-namespace detail {
-
-std::string AssetUnderRoot(const std::string& relative) {
-    return assetRoot + relative;
-}
-
-}  // namespace detail
 
 }  // namespace plat

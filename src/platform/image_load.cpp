@@ -1,6 +1,14 @@
 // Loading images by asset path and saving them: the bytes come from the file layer, so an image
 // inside an archive loads exactly like a plain one.
+//
+// A rules-only game (a canvas that keeps no pixels) is given the same handles, sizes and failures
+// as a player's, but its images hold no pixels: what decoding a picture gives (whether it decodes,
+// its width and height) is kept for the whole process under the asset's location, so each picture
+// is decoded at most once however many rules-only games load it, on whatever threads.
 #include <algorithm>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -19,10 +27,65 @@ int64_t PixelsLeft() {
     return std::max<int64_t>(0, MaxHeldImagePixels - detail::ImagePixelsHeld());
 }
 
+// What a picture decodes to, without its pixels.
+struct PictureOutcome {
+    bool decodes = false;
+    int width = 0, height = 0;
+};
+
+struct PictureOutcomes {
+    std::mutex lock;
+    std::unordered_map<std::string, PictureOutcome> byLocation;
+};
+
+PictureOutcomes& KeptOutcomes() {
+    static PictureOutcomes outcomes;
+    return outcomes;
+}
+
+// The outcome of decoding the bytes under no ceiling but the decoder's own: the pixels left are
+// applied after, as DecodePng applies them before the first pixel.
+PictureOutcome Decode(const std::vector<uint8_t>& bytes) {
+    const base::Result<detail::Image> decoded = detail::DecodePng(bytes.data(), bytes.size());
+    if (!decoded) return {};
+    return {true, decoded->width, decoded->height};
+}
+
+PictureOutcome OutcomeOf(const std::string& location, const std::vector<uint8_t>& bytes) {
+    if (location.empty()) return Decode(bytes);
+    PictureOutcomes& kept = KeptOutcomes();
+    {
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        const auto found = kept.byLocation.find(location);
+        if (found != kept.byLocation.end()) return found->second;
+    }
+    // Decoded outside the lock: two threads may both decode a picture new to them, and agree.
+    const PictureOutcome outcome = Decode(bytes);
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    if (static_cast<int64_t>(kept.byLocation.size()) < MaxKeptPictureOutcomes) {
+        kept.byLocation.emplace(location, outcome);
+    }
+    return outcome;
+}
+
+// A picture for a canvas that keeps no pixels: its size, as loading it would give.
+bool LoadPictureSize(const char* path, detail::Image* image) {
+    std::string location;
+    const base::Result<std::vector<uint8_t>> bytes =
+        detail::ReadAssetBytes(path, MaxImageFileBytes, detail::KeepBytes::Yes, &location);
+    if (!bytes) return false;
+    const PictureOutcome outcome = OutcomeOf(location, *bytes);
+    if (!outcome.decodes || int64_t{outcome.width} * outcome.height > PixelsLeft()) return false;
+    image->width = outcome.width;
+    image->height = outcome.height;
+    return true;
+}
+
 // A picture over the file ceiling, or with more pixels than may still be held, is refused like a
 // damaged one: nothing is drawn for it.
 bool LoadPicture(const char* path, detail::Image* image) {
     if (!path) return false;
+    if (detail::KeepsNoPixels()) return LoadPictureSize(path, image);
     const base::Result<std::vector<uint8_t>> bytes =
         detail::ReadAssetBytes(path, MaxImageFileBytes);
     if (!bytes) return false;
@@ -33,11 +96,13 @@ bool LoadPicture(const char* path, detail::Image* image) {
     return true;
 }
 
-// A cell that lies wholly inside the sheet, as an image of its own.
+// A cell that lies wholly inside the sheet, as an image of its own (only its size when the sheet
+// has no pixels).
 detail::Image CutCell(const detail::Image& sheet, int left, int top, int width, int height) {
     detail::Image cell;
     cell.width = width;
     cell.height = height;
+    if (sheet.pixels.empty()) return cell;
     cell.pixels.resize(static_cast<size_t>(width) * height);
     for (int y = 0; y < height; ++y) {
         const uint32_t* from = &sheet.pixels[static_cast<size_t>(top + y) * sheet.width + left];

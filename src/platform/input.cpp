@@ -1,7 +1,11 @@
 // The input of each pass: taken once when messages are pumped, from the devices or from a replay,
-// and recorded if asked; every read during the pass sees the same snapshot.
+// and recorded if asked; every read during the pass sees the same snapshot. All of it is the
+// current context's (context.h).
+#include <memory>
+
 #include "base/replay.h"
 #include "platform/backend.h"
+#include "platform/context.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
 
@@ -9,31 +13,24 @@ namespace plat {
 
 namespace {
 
-detail::InputSnapshot current;
-// The back end of the live input, from InputStart to InputEnd.
-detail::Backend* live = nullptr;
+detail::InputState& Input() {
+    return CurrentContext().input;
+}
 
-bool playing = false;
-Replay playback;
-size_t playbackStep = 0;
-uint32_t playbackUsed = 0;  // passes used of the current step
-
-bool recording = false;
-Replay recorded;
-
-detail::InputSnapshot NextFromReplay() {
-    while (playbackStep < playback.steps.size() &&
-           playbackUsed >= playback.steps[playbackStep].count) {
-        ++playbackStep;
-        playbackUsed = 0;
+detail::InputSnapshot NextFromReplay(detail::InputState& input) {
+    const std::vector<ReplayStep>& steps = input.playback->steps;
+    while (input.playbackStep < steps.size() &&
+           input.playbackUsed >= steps[input.playbackStep].count) {
+        ++input.playbackStep;
+        input.playbackUsed = 0;
     }
-    if (playbackStep >= playback.steps.size()) return {};
-    const ReplayStep& step = playback.steps[playbackStep];
-    ++playbackUsed;
+    if (input.playbackStep >= steps.size()) return {};
+    const ReplayStep& step = steps[input.playbackStep];
+    ++input.playbackUsed;
     return {step.pad, step.escape, step.f2};
 }
 
-void Record(const detail::InputSnapshot& snapshot) {
+void Record(Replay& recorded, const detail::InputSnapshot& snapshot) {
     if (!recorded.steps.empty()) {
         ReplayStep& last = recorded.steps.back();
         if (last.pad == snapshot.pad && last.escape == snapshot.escape && last.f2 == snapshot.f2 &&
@@ -50,56 +47,62 @@ void Record(const detail::InputSnapshot& snapshot) {
 namespace detail {
 
 void InputStart(Backend& backend) {
-    live = &backend;
-    current = {};
+    InputState& input = Input();
+    input.live = &backend;
+    input.current = {};
 }
 
 void InputBeginPass() {
-    if (playing) {
-        current = NextFromReplay();
+    InputState& input = Input();
+    if (input.playing) {
+        input.current = NextFromReplay(input);
     } else {
-        current = live != nullptr ? live->LiveInput() : detail::InputSnapshot{};
+        input.current = input.live != nullptr ? input.live->LiveInput() : detail::InputSnapshot{};
     }
-    if (recording) Record(current);
+    if (input.recording) Record(input.recorded, input.current);
 }
 
 void InputEnd() {
-    live = nullptr;
-    current = {};
-    playing = false;
-    recording = false;
+    InputState& input = Input();
+    input.live = nullptr;
+    input.current = {};
+    input.playing = false;
+    input.recording = false;
 }
 
 }  // namespace detail
 
 void PlayReplay(const Replay& replay) {
-    playback = replay;
-    playing = true;
-    playbackStep = 0;
-    playbackUsed = 0;
+    detail::InputState& input = Input();
+    input.playback = std::make_shared<const Replay>(replay);
+    input.playing = true;
+    input.playbackStep = 0;
+    input.playbackUsed = 0;
 }
 
 void StartRecording(uint32_t seed) {
-    recorded = Replay{};
-    recorded.seed = seed;
-    recorded.rules = base::RulesVersion;
-    recording = true;
+    detail::InputState& input = Input();
+    input.recorded = Replay{};
+    input.recorded.seed = seed;
+    input.recorded.rules = base::RulesVersion;
+    input.recording = true;
 }
 
 const Replay& RecordedReplay() {
-    return recorded;
+    return Input().recorded;
 }
 
 uint32_t ReadPadState(int selector) {
     // The keyboard (0x1000) and the first controller (0x1) are merged into one mask.
-    return (selector & 0x1001) != 0 ? current.pad : 0;
+    return (selector & 0x1001) != 0 ? Input().current.pad : 0;
 }
 
 int KeyDown(int keyCode) {
-    if (keyCode == KeyEscape) return current.escape ? 1 : 0;
-    if (keyCode == KeyF2) return current.f2 ? 1 : 0;
-    if (playing) return 0;
-    return live != nullptr && live->LiveKeyDown(keyCode) ? 1 : 0;
+    const detail::InputState& input = Input();
+    if (keyCode == KeyEscape) return input.current.escape ? 1 : 0;
+    if (keyCode == KeyF2) return input.current.f2 ? 1 : 0;
+    if (input.playing) return 0;
+    return input.live != nullptr && input.live->LiveKeyDown(keyCode) ? 1 : 0;
 }
 
 }  // namespace plat

@@ -3,23 +3,13 @@
 #include "platform/platform.h"
 
 #include <chrono>
-#include <random>
 
 #include "compositor/compositor.h"
 #include "platform/backend.h"
+#include "platform/context.h"
 #include "platform/files.h"
 
 namespace plat {
-
-namespace {
-
-Backend selectedBackend = Backend::Sdl;
-detail::WindowConfig windowConfig;
-std::unique_ptr<detail::Backend> active;
-
-std::mt19937 generator(1);
-
-}  // namespace
 
 namespace detail {
 
@@ -32,50 +22,54 @@ void Backend::RunLoop(bool (*pass)(), void (*finish)()) {
 }  // namespace detail
 
 void SelectBackend(Backend backend) {
-    selectedBackend = backend;
+    CurrentContext().selectedBackend = backend;
 }
 Backend CurrentBackend() {
-    return selectedBackend;
+    return CurrentContext().selectedBackend;
 }
 
 void SetLogOutput(int enabled) {
-    windowConfig.log = enabled != 0;
+    CurrentContext().windowConfig.log = enabled != 0;
 }
 void SelectDisplay(int display) {
-    windowConfig.display = display;
+    CurrentContext().windowConfig.display = display;
 }
 void SetFullScreenResolutionMode(int mode) {
-    windowConfig.fullScreenResolutionMode = mode;
+    CurrentContext().windowConfig.fullScreenResolutionMode = mode;
 }
 void SetWindowMode(int windowed) {
-    windowConfig.windowed = windowed != 0;
+    CurrentContext().windowConfig.windowed = windowed != 0;
 }
 void SetWindowCaption(const char* utf8Caption) {
-    windowConfig.caption = utf8Caption;
+    CurrentContext().windowConfig.caption = utf8Caption;
 }
 void SetScreenMode(int width, int height, int /*bitsPerPixel*/, int /*refreshRate*/) {
-    windowConfig.width = width;
-    windowConfig.height = height;
+    detail::WindowConfig& config = CurrentContext().windowConfig;
+    config.width = width;
+    config.height = height;
 }
 void SetWindowIcon(int resourceId) {
-    windowConfig.iconResource = resourceId;
+    CurrentContext().windowConfig.iconResource = resourceId;
 }
 
 int InitPlatform() {
-    if (active) return 0;
-    const bool headless =
-        selectedBackend == Backend::Headless || selectedBackend == Backend::RulesOnly;
+    Context& context = CurrentContext();
+    if (context.active) return 0;
+    const Backend selected = context.selectedBackend;
+    const bool headless = selected == Backend::Headless || selected == Backend::RulesOnly;
     std::unique_ptr<detail::Backend> backend =
         headless ? detail::MakeHeadlessBackend() : detail::MakeWindowBackend();
-    if (backend->Init(windowConfig) != 0) return -1;
-    detail::SetDrawingOff(selectedBackend == Backend::RulesOnly);
-    active = std::move(backend);
-    detail::InputStart(*active);
-    detail::SoundsStart(*active);
+    if (backend->Init(context.windowConfig) != 0) return -1;
+    detail::SetDrawingOff(selected == Backend::RulesOnly);
+    detail::SetKeepsNoPixels(selected == Backend::RulesOnly);
+    context.active = std::move(backend);
+    detail::InputStart(*context.active);
+    detail::SoundsStart(*context.active);
     return 0;
 }
 
 int PumpMessages() {
+    detail::Backend* active = CurrentContext().active.get();
     if (!active) return -1;
     detail::SoundsBeginPass();
     const int result = active->Pump();
@@ -84,6 +78,7 @@ int PumpMessages() {
 }
 
 bool TakeFullScreenSwitch(bool* fullScreen) {
+    detail::Backend* active = CurrentContext().active.get();
     return active && active->TakeFullScreenSwitch(fullScreen);
 }
 
@@ -92,11 +87,11 @@ void EndPlatform() {
     detail::ImagesReleaseAll();
     detail::CloseAllFiles();
     detail::InputEnd();
-    active.reset();
+    CurrentContext().active.reset();
 }
 
 void RunMainLoop(bool (*pass)(), void (*finish)()) {
-    if (active) {
+    if (detail::Backend* active = CurrentContext().active.get()) {
         active->RunLoop(pass, finish);
         return;
     }
@@ -107,22 +102,24 @@ void RunMainLoop(bool (*pass)(), void (*finish)()) {
 }
 
 void PresentFrame() {
-    if (active) active->Present();
+    if (detail::Backend* active = CurrentContext().active.get()) active->Present();
 }
 
 int32_t MillisecondClock() {
-    if (active) return active->Clock();
+    if (detail::Backend* active = CurrentContext().active.get()) return active->Clock();
     const auto now = std::chrono::steady_clock::now().time_since_epoch();
     return static_cast<int32_t>(std::chrono::duration_cast<std::chrono::milliseconds>(now).count() &
                                 0x7FFFFFFF);
 }
 
 void WaitUntilElapsed(int32_t since, int32_t ms) {
-    if (active) active->WaitUntilElapsed(since, ms);
+    if (detail::Backend* active = CurrentContext().active.get()) {
+        active->WaitUntilElapsed(since, ms);
+    }
 }
 
 void SeedRandom(uint32_t seed) {
-    generator.seed(seed);
+    CurrentContext().generator.seed(seed);
 }
 
 int RandomInteger(int n) {
@@ -130,6 +127,7 @@ int RandomInteger(int n) {
     // Rejection keeps every value of 0..n equally likely, the same way on every machine.
     const uint32_t range = static_cast<uint32_t>(n) + 1;
     const uint32_t limit = static_cast<uint32_t>((uint64_t{1} << 32) / range * range - 1);
+    std::mt19937& generator = CurrentContext().generator;
     uint32_t value;
     do {
         value = static_cast<uint32_t>(generator());

@@ -1,5 +1,6 @@
 // Rules-only play is the compositor's drawing switched off: the front switches it at InitPlatform
-// for Backend::RulesOnly, and releasing every image at EndPlatform switches it back on.
+// for Backend::RulesOnly, and releasing every image at EndPlatform switches it back on. The switch
+// is the current canvas's, so it follows the context a thread plays (platform/context.h).
 #include "platform/rules_only.h"
 
 #include "compositor/compositor.h"
@@ -7,7 +8,7 @@
 namespace plat {
 
 bool RulesOnly() {
-    return detail::drawingOff;
+    return detail::DrawingOff();
 }
 
 }  // namespace plat

@@ -6,6 +6,7 @@
 
 #include "base/size_limits.h"
 #include "platform/backend.h"
+#include "platform/context.h"
 #include "platform/files.h"
 #include "platform/platform.h"
 #include "platform/rules_only.h"
@@ -14,20 +15,9 @@ namespace plat {
 
 namespace {
 
-struct Sound {
-    int deviceId = -1;  // -1: no device, the sound is silent
-};
-
-std::vector<Sound> sounds;
-// The file bytes of every sound loaded, counted with or without a device so that a headless run
-// refuses the same sounds a player's would.
-int64_t soundBytesHeld = 0;
-std::vector<SoundEvent> events;
-bool logging = true;
-// The back end whose sound device plays, from SoundsStart to SoundsEnd.
-detail::Backend* soundBackend = nullptr;
-// The pass of the main loop that stamps events (1 = the first).
-int64_t passNumber = 0;
+detail::SoundState& Sounds() {
+    return CurrentContext().sound;
+}
 
 bool LooksLikeWav(const std::vector<uint8_t>& bytes) {
     return bytes.size() >= 12 && std::memcmp(bytes.data(), "RIFF", 4) == 0 &&
@@ -40,7 +30,7 @@ bool LooksLikeWav(const std::vector<uint8_t>& bytes) {
 bool SoundFileSize(const char* path, int64_t* size) {
     *size = FileSize(path);
     if (*size < 0 || *size > MaxSoundFileBytes) return false;
-    const int handle = OpenFile(path, 0);
+    const int handle = detail::OpenFileUnkept(path);
     if (handle == 0) return false;
     std::vector<uint8_t> head(12);
     const int64_t got = ReadFile(head.data(), static_cast<int64_t>(head.size()), handle);
@@ -49,20 +39,22 @@ bool SoundFileSize(const char* path, int64_t* size) {
     return LooksLikeWav(head);
 }
 
-bool Known(int sound) {
-    return sound >= 0 && static_cast<size_t>(sound) < sounds.size();
+bool Known(const detail::SoundState& state, int sound) {
+    return sound >= 0 && static_cast<size_t>(sound) < state.sounds.size();
 }
 
-detail::AudioDevice* Device() {
-    return soundBackend ? soundBackend->Audio() : nullptr;
+detail::AudioDevice* Device(const detail::SoundState& state) {
+    return state.backend ? state.backend->Audio() : nullptr;
 }
 
 }  // namespace
 
 int LoadSound(const char* path, int buffers, int /*volume*/) {
-    detail::AudioDevice* device = Device();
+    detail::SoundState& state = Sounds();
+    std::vector<detail::SoundSlot>& sounds = state.sounds;
+    detail::AudioDevice* device = Device(state);
     buffers = buffers < 1 ? 1 : buffers;
-    Sound sound;
+    detail::SoundSlot sound;
     if (device && device->FetchesItsOwnSounds()) {
         // The handle is given at once; the sound plays once it has arrived, and until then (or if
         // it never does) a play is silent, as a sound with no device is.
@@ -76,61 +68,69 @@ int LoadSound(const char* path, int buffers, int /*volume*/) {
     if (RulesOnly()) {
         if (!SoundFileSize(path, &size)) return -1;
     } else {
-        base::Result<std::vector<uint8_t>> read = detail::ReadAssetBytes(path, MaxSoundFileBytes);
+        base::Result<std::vector<uint8_t>> read =
+            detail::ReadAssetBytes(path, MaxSoundFileBytes, detail::KeepBytes::No);
         if (!read || !LooksLikeWav(*read)) return -1;
         bytes = std::move(*read);
         size = static_cast<int64_t>(bytes.size());
     }
-    if (size > MaxHeldSoundBytes - soundBytesHeld) return -1;
+    if (size > MaxHeldSoundBytes - state.bytesHeld) return -1;
     if (device) {
         sound.deviceId = device->Load(bytes, buffers);
         if (sound.deviceId < 0) return -1;
     }
     sounds.push_back(sound);
-    soundBytesHeld += size;
+    state.bytesHeld += size;
     return static_cast<int>(sounds.size() - 1);
 }
 
 int PlaySound(int sound, int playType, int /*fromStart*/) {
-    if (!Known(sound)) return -1;
-    if (logging) events.push_back({passNumber, sound, true, playType});
-    detail::AudioDevice* device = Device();
-    if (device && sounds[sound].deviceId >= 0) device->Play(sounds[sound].deviceId, playType == 3);
+    detail::SoundState& state = Sounds();
+    if (!Known(state, sound)) return -1;
+    if (state.logging) state.events.push_back({state.passNumber, sound, true, playType});
+    detail::AudioDevice* device = Device(state);
+    const int deviceId = state.sounds[sound].deviceId;
+    if (device && deviceId >= 0) device->Play(deviceId, playType == 3);
     return 0;
 }
 
 int StopSound(int sound) {
-    if (!Known(sound)) return -1;
-    if (logging) events.push_back({passNumber, sound, false, 0});
-    detail::AudioDevice* device = Device();
-    if (device && sounds[sound].deviceId >= 0) device->Stop(sounds[sound].deviceId);
+    detail::SoundState& state = Sounds();
+    if (!Known(state, sound)) return -1;
+    if (state.logging) state.events.push_back({state.passNumber, sound, false, 0});
+    detail::AudioDevice* device = Device(state);
+    const int deviceId = state.sounds[sound].deviceId;
+    if (device && deviceId >= 0) device->Stop(deviceId);
     return 0;
 }
 
 const std::vector<SoundEvent>& SoundEvents() {
-    return events;
+    return Sounds().events;
 }
 
 void SetSoundLogging(bool on) {
-    logging = on;
-    if (!on) events = {};
+    detail::SoundState& state = Sounds();
+    state.logging = on;
+    if (!on) state.events = {};
 }
 
 namespace detail {
 
 void SoundsStart(Backend& backend) {
-    soundBackend = &backend;
-    passNumber = 0;
+    SoundState& state = Sounds();
+    state.backend = &backend;
+    state.passNumber = 0;
 }
 
 void SoundsBeginPass() {
-    ++passNumber;
+    ++Sounds().passNumber;
 }
 
 void SoundsEnd() {
-    sounds.clear();
-    soundBytesHeld = 0;
-    soundBackend = nullptr;
+    SoundState& state = Sounds();
+    state.sounds.clear();
+    state.bytesHeld = 0;
+    state.backend = nullptr;
 }
 
 }  // namespace detail

@@ -2,16 +2,19 @@
 // (verify/kept_runs.h), in the page's folder in memory, and each is handed to the page as it is
 // kept (Module.zqRunKept); a run that is not kept (one the test hook plays back) is recorded and
 // handed to the page when it ends. Either way the player can send or save it. A watched replay
-// keeps no save of its own and can be started again from the page at any pass (a seek).
+// keeps no save of its own, plays in a session of the page's own and is shown at any pass from
+// the nearest of its snapshots (a seek), which the page takes as the run is played and ahead of
+// the viewer between display frames.
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
+#include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
-#include "core/input.h"
-#include "flow/game_hooks_install.h"
-#include "flow/scene.h"
-#include "host/save_data.h"
+#include "flow/session.h"
+#include "flow/session_snapshot.h"
 #include "platform/platform.h"
 #include "platform/web/watch_pace.h"
 #include "programs/target.h"
@@ -30,12 +33,24 @@ void zqPageRunKept(const char* path, const char* text);
 
 namespace {
 
+// A snapshot of the watched run every this many passes (16 s of play): a seek plays at most this
+// many passes with the rules alone. A snapshot of a recorded run is at most ~85 KB, so a 110,000-
+// pass run keeps at most ~9 MB of them.
+constexpr int64_t SnapshotEvery = 1000;
+// The time each display frame gives to playing ahead of the viewer, taking snapshots, until the
+// whole run has them: a small share of a 16 ms frame.
+constexpr double AheadMsPerFrame = 4.0;
+
 struct WatchedRun {
     bool active = false;
     plat::Replay replay;
     int32_t stage = 0;
     int64_t passes = 0;
     RunControl* control = nullptr;
+    void (*programAfterPass)() = nullptr;
+    std::unique_ptr<Session> session;  // the page's own: snapshots go back only into it
+    // snapshots[i] as the run stood after SnapshotPass(i) passes; only for `session`.
+    std::vector<SessionSnapshot> snapshots;
 };
 WatchedRun watched;
 
@@ -48,18 +63,82 @@ void ReportRecordedRun(int result) {
     zqPageRunRecorded(plat::FormatReplay(plat::RecordedReplay()).c_str());
 }
 
+// The first snapshot is taken after the first pass (none can be before it), the others every
+// SnapshotEvery passes.
+int64_t SnapshotPass(size_t index) {
+    return std::max<int64_t>(1, static_cast<int64_t>(index) * SnapshotEvery);
+}
+
+bool SnapshotsComplete() {
+    return SnapshotPass(watched.snapshots.size()) > watched.passes;
+}
+
+bool WatchedRunGoesOn() {
+    return watched.session != nullptr && watched.session->core.loop.sceneTask != nullptr;
+}
+
+// After every pass, whoever plays it (the viewer, a seek, the page playing ahead): the next
+// snapshot is taken when the run reaches its pass.
+void AfterWatchedPass() {
+    if (watched.programAfterPass) watched.programAfterPass();
+    if (SnapshotsComplete() || Loop().passesRun != SnapshotPass(watched.snapshots.size())) return;
+    base::Result<SessionSnapshot> snapshot = TakeSnapshot(*watched.session);
+    if (snapshot) watched.snapshots.push_back(std::move(*snapshot));
+}
+
+// Puts the watched run back to a snapshot; the pace counts its passes from there.
+bool RestoreWatched(const SessionSnapshot& snapshot) {
+    if (!RestoreSnapshot(*watched.session, snapshot)) return false;
+    plat::web::CurrentWatchPace().passesRun = Loop().passesRun;
+    return true;
+}
+
+// Between display frames, until the whole run has its snapshots: the run is played on from the
+// furthest snapshot, rules alone and unheard, for a few milliseconds, and put back where the
+// viewer is. A seek anywhere then plays at most SnapshotEvery passes.
+void PlayAheadOfViewer() {
+    if (SnapshotsComplete() || watched.snapshots.empty() || !WatchedRunGoesOn()) return;
+    const double started = emscripten_get_now();
+    base::Result<SessionSnapshot> viewer = TakeSnapshot(*watched.session);
+    if (!viewer || !RestoreWatched(watched.snapshots.back())) return;
+    while (!SnapshotsComplete() && emscripten_get_now() - started < AheadMsPerFrame) {
+        const int64_t next = std::min(SnapshotPass(watched.snapshots.size()), watched.passes);
+        if (!plat::web::PlayUnseenTo(next, plat::web::UnseenSound::Untouched)) return;
+    }
+    RestoreWatched(*viewer);
+}
+
 // The watched run from its first pass, as in a fresh program: no save is read or written (the
-// player's own stays untouched, and the run is seen as it was played), chance from its seed.
+// player's own stays untouched, and the run is seen as it was played), chance from its seed, and
+// the save the run started from when it names one.
 void PrepareWatchedRun() {
-    game = GameState{};
-    inputState = InputState{};
-    frameLoop = FrameLoop{};
-    SaveDataKeepInMemory();
-    plat::SetSoundLogging(false);
-    plat::SeedRandom(watched.replay.seed);
-    plat::PlayReplay(watched.replay);
-    InstallGameHooks();
-    SetStartStage(watched.stage);
+    SessionStart start;
+    start.seed = watched.replay.seed;
+    start.stage = watched.stage;
+    start.backend = plat::CurrentBackend();
+    start.save = SaveKeeping::Memory;
+    if (watched.replay.hasStartingSave) {
+        start.startingSave =
+            StartingSave{watched.replay.startFurthestStage, watched.replay.startHiscore};
+    }
+    start.replay = &watched.replay;
+    watched.snapshots.clear();
+    watched.session = NewSession(start);
+    UseSession(watched.session.get());
+}
+
+// A seek from the nearest snapshot at or before the pass before `target` (or from where the run
+// stands, when that is nearer): the passes up to it with the rules alone, then `target` shown.
+bool SeekFromSnapshot(int64_t target) {
+    const size_t index =
+        std::min(static_cast<size_t>((target - 1) / SnapshotEvery), watched.snapshots.size() - 1);
+    const int64_t now = Loop().passesRun;
+    if (!(now < target && now >= SnapshotPass(index)) &&
+        !RestoreWatched(watched.snapshots[index])) {
+        return false;
+    }
+    return plat::web::PlayUnseenTo(target - 1, plat::web::UnseenSound::Silenced) &&
+           plat::web::PlayShownPass();
 }
 
 void AnnounceKeptRun(const std::string& path, const std::string& text) {
@@ -88,11 +167,17 @@ void TargetRunStarts(const plat::Replay& replay, uint32_t seed, int32_t stage, b
     watched.stage = stage;
     for (const plat::ReplayStep& step : replay.steps) watched.passes += step.count;
     watched.control = control;
-    // A watched run ends with its replay: the player's own input never moves it on.
-    if (control->maxPasses < 0 || control->maxPasses > watched.passes) {
-        control->maxPasses = watched.passes;
-    }
-    SaveDataKeepInMemory();
+    // The run plays in the page's own session, which it can seek in; the program's stays unused.
+    PrepareWatchedRun();
+    // A watched run ends with its replay, the player's own input never moves it on; it is held
+    // at its last pass rather than ended, so that a seek back finds its snapshots.
+    plat::web::WatchPace& pace = plat::web::CurrentWatchPace();
+    pace.endAt = control->maxPasses >= 0 && control->maxPasses < watched.passes ? control->maxPasses
+                                                                                : watched.passes;
+    control->maxPasses = -1;
+    pace.betweenPasses = PlayAheadOfViewer;
+    watched.programAfterPass = control->afterPass;
+    control->afterPass = AfterWatchedPass;
 }
 
 extern "C" {
@@ -102,16 +187,32 @@ EMSCRIPTEN_KEEPALIVE double zq_watch_total() {
     return watched.active ? static_cast<double>(watched.passes) : 0.0;
 }
 
-// Starts the watched run again and shows it at `pass`: the passes before it play the rules alone
-// in the next display frame. 0 when nothing is watched or the game could not start again.
+// Shows the watched run at `pass`: from the nearest snapshot before it, the passes up to it
+// with the rules alone, then `pass` drawn, all before this returns. A seek to the very start (or
+// one after the run was ended) starts it again, and the next display frame shows the pass. 0 when
+// nothing is watched or the game could not start again.
 EMSCRIPTEN_KEEPALIVE int zq_watch_seek(double pass) {
     if (!watched.active) return 0;
+    const int64_t target = std::clamp(static_cast<int64_t>(pass), int64_t{0}, watched.passes);
+    if (target >= 2 && WatchedRunGoesOn() && !watched.snapshots.empty()) {
+        return SeekFromSnapshot(target) ? 1 : 0;
+    }
     // A run still in progress ends first; one that has ended has been torn down already.
-    if (frameLoop.sceneTask != nullptr) ProgramEnd();
+    if (WatchedRunGoesOn()) ProgramEnd();
     PrepareWatchedRun();
     if (RunProgram(*watched.control) == -1) return 0;
-    const int64_t target = std::clamp(static_cast<int64_t>(pass), int64_t{0}, watched.passes);
     plat::web::SkipToPass(target);
     return 1;
+}
+
+// How many snapshots the watched run has, and their bytes (what the page's bench reports).
+EMSCRIPTEN_KEEPALIVE double zq_watch_snapshot_count() {
+    return static_cast<double>(watched.snapshots.size());
+}
+
+EMSCRIPTEN_KEEPALIVE double zq_watch_snapshot_bytes() {
+    size_t bytes = 0;
+    for (const SessionSnapshot& snapshot : watched.snapshots) bytes += SnapshotBytes(snapshot);
+    return static_cast<double>(bytes);
 }
 }

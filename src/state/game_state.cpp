@@ -1,3 +1,13 @@
 #include "state/game_state.h"
 
-GameState game;
+namespace {
+
+GameState processGame;
+
+}  // namespace
+
+thread_local constinit GameState* currentGame = &processGame;
+
+void UseGameState(GameState* state) {
+    currentGame = state != nullptr ? state : &processGame;
+}

@@ -108,4 +108,11 @@ struct GameState {
     DigitSheet digitGlyphs;
 };
 
-extern GameState game;
+// The running session's game state. Each session (flow/session.h) holds its own and makes it the
+// current one on its thread; a program that makes no session plays in the process's own.
+extern thread_local constinit GameState* currentGame;
+inline GameState& Game() {
+    return *currentGame;
+}
+// Makes `state` the game state of this thread's procedures; nullptr: the process's own.
+void UseGameState(GameState* state);

@@ -26,14 +26,14 @@ bool ScoreJustBanked(Task* scene) {
 
 void EndGame(GameWatch* watch) {
     watch->phase = GamePhase::Ended;
-    watch->passes = frameLoop.passesRun;
+    watch->passes = Loop().passesRun;
 }
 
 }  // namespace
 
 void GameWatchAfterPass(GameWatch* watch) {
-    if (frameLoop.sceneTask == nullptr) return;
-    const TaskProc scene = frameLoop.sceneTask->proc;
+    if (Loop().sceneTask == nullptr) return;
+    const TaskProc scene = Loop().sceneTask->proc;
     if (watch->phase == GamePhase::Ended) {
         // Game over and the ending lead to the title; the next game starts from there.
         if (!OnTitle(scene)) return;
@@ -46,9 +46,9 @@ void GameWatchAfterPass(GameWatch* watch) {
         watch->score = 0;
         watch->furthestStage = 0;
     }
-    watch->furthestStage = std::max(watch->furthestStage, game.stage);
-    if (ScoreJustBanked(frameLoop.sceneTask)) {
-        watch->score = std::max<int64_t>(watch->score, game.score);
+    watch->furthestStage = std::max(watch->furthestStage, Game().stage);
+    if (ScoreJustBanked(Loop().sceneTask)) {
+        watch->score = std::max<int64_t>(watch->score, Game().score);
     }
     // Play reaches the title again only through F2 (game over and the ending lead there too, but
     // the game has ended before).

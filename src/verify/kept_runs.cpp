@@ -2,16 +2,16 @@
 
 #include <cinttypes>
 #include <cstdio>
-#include <sstream>
+#include <vector>
 
 #include "base/replay.h"
 #include "base/size_limits.h"
 #include "base/text_escape.h"
 #include "host/save_data.h"
-#include "outside/run_folder.h"
 #include "platform/kept_run_files.h"
 #include "platform/platform.h"
 #include "verify/game_watch.h"
+#include "verify/replay_files.h"
 #include "verify/run_verdict.h"
 
 namespace verify {
@@ -63,37 +63,13 @@ std::string PlayTime(int64_t passes) {
     return text;
 }
 
-// The child's answer: "verified SCORE STAGE PASSES" or "rejected REASON".
-std::string JudgedLine(const std::string& replayText, const std::string& dataFolder) {
-    const RunVerdict verdict = VerifyReplay(replayText, dataFolder);
-    if (verdict.status == RunVerdict::Status::Rejected) return "rejected " + verdict.reason;
-    return "verified " + std::to_string(verdict.score) + " " + std::to_string(verdict.stage) + " " +
-           std::to_string(verdict.passes);
-}
-
-std::string ListingLine(const std::string& runsFolder, const std::string& name,
-                        const std::string& dataFolder) {
+std::string ListingLine(const std::string& name, const JudgedFile& judged) {
     const std::string head = name + "  " + plat::KeptRunDate(name) + "  ";
-    const base::Result<std::string> text =
-        plat::ReadWholePlainFile(runsFolder + name, plat::MaxReplayFileBytes);
-    if (!text) return head + "cannot be read: " + text.error();
-    std::string answer;
-    if (!outside::RunInChildProcess([&] { return JudgedLine(*text, dataFolder); }, &answer)) {
-        return head + "could not be judged";
-    }
-    std::istringstream in(answer);
-    std::string word;
-    in >> word;
-    int64_t score = 0;
-    int stage = 0;
-    int64_t passes = 0;
-    if (word == "verified" && (in >> score >> stage >> passes)) {
-        return head + "score " + std::to_string(score) + "  stage " + std::to_string(stage) +
-               "  time " + PlayTime(passes);
-    }
-    std::string reason;
-    std::getline(in >> std::ws, reason);
-    return head + "refused: " + reason;
+    if (!judged.read) return head + "cannot be read: " + judged.readError;
+    const RunVerdict& verdict = judged.verdict;
+    if (verdict.status == RunVerdict::Status::Rejected) return head + "refused: " + verdict.reason;
+    return head + "score " + std::to_string(verdict.score) + "  stage " +
+           std::to_string(verdict.stage) + "  time " + PlayTime(verdict.passes);
 }
 
 }  // namespace
@@ -101,7 +77,7 @@ std::string ListingLine(const std::string& runsFolder, const std::string& name,
 void KeepLiveRunAfterPass(const std::string& saveDataFile) {
     if (!startingSaveSeen) {
         startingSaveSeen = true;
-        startingSave = saveData;
+        startingSave = SaveInUse();
     }
     GameWatchAfterPass(&liveWatch);
     if (liveWatch.phase == GamePhase::Ended && liveWatch.game > gamesKept) {
@@ -120,12 +96,17 @@ void SetRunKeptListener(RunKeptListener listener) {
     runKeptListener = listener;
 }
 
-std::string KeptRunsListing(const std::string& saveDataFile, const std::string& dataFolder) {
+std::string KeptRunsListing(const std::string& saveDataFile, const std::string& dataFolder,
+                            int jobs) {
     const std::string runsFolder = plat::KeptRunsFolder(saveDataFile);
+    const std::vector<std::string> names = plat::KeptRunNames(runsFolder);
+    std::vector<std::string> paths;
+    paths.reserve(names.size());
+    for (const std::string& name : names) paths.push_back(runsFolder + name);
     std::string listing;
-    for (const std::string& name : plat::KeptRunNames(runsFolder)) {
-        listing += ListingLine(runsFolder, name, dataFolder) + "\n";
-    }
+    JudgeReplayFiles(paths, dataFolder, jobs, [&](size_t index, const JudgedFile& judged) {
+        listing += ListingLine(names[index], judged) + "\n";
+    });
     return listing;
 }
 

@@ -18,7 +18,9 @@ using RunKeptListener = void (*)(const std::string& path, const std::string& tex
 void SetRunKeptListener(RunKeptListener listener);
 
 // The kept runs beside saveDataFile, newest first, one line each: file, date, score, stage and
-// play time (or why the run was refused). Each run is judged in a child process of its own.
-std::string KeptRunsListing(const std::string& saveDataFile, const std::string& dataFolder);
+// play time (or why the run was refused). Each run is judged in a game session of its own, on
+// `jobs` threads at once (JudgeReplayFiles).
+std::string KeptRunsListing(const std::string& saveDataFile, const std::string& dataFolder,
+                            int jobs);
 
 }  // namespace verify

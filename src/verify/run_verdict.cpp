@@ -6,11 +6,8 @@
 #include "base/rules_version.h"
 #include "base/size_limits.h"
 #include "core/frame_loop.h"
-#include "flow/game_hooks_install.h"
-#include "flow/scene.h"
+#include "flow/session.h"
 #include "host/game_files.h"
-#include "host/save_data.h"
-#include "host/settings_choice.h"
 #include "platform/platform.h"
 #include "verify/game_watch.h"
 
@@ -33,21 +30,18 @@ int64_t ReplayPasses(const plat::Replay& replay) {
 // Everything outside the rules is set aside: no drawing, no sound log, the display settings as
 // they come, and a save that starts empty and is never read or written (the game banks the run's
 // score in it); the chance of the run is its own seed.
-void PrepareRulesOnlyPlay(const plat::Replay& replay) {
+std::unique_ptr<Session> RulesOnlySession(const plat::Replay& replay,
+                                          const std::string& dataFolder) {
+    SessionStart start;
+    start.seed = replay.seed;
+    start.dataFolder = dataFolder;
+    start.replay = &replay;
     // The save the session started with only shapes what the title shows; the verdict's score is
     // the game's own, never a high score the save carried.
     if (replay.hasStartingSave) {
-        SaveDataKeepInMemoryFrom(replay.startFurthestStage, replay.startHiscore);
-    } else {
-        SaveDataKeepInMemory();
+        start.startingSave = StartingSave{replay.startFurthestStage, replay.startHiscore};
     }
-    SetSettingsChoice(SettingsChoice{});
-    plat::SetSoundLogging(false);
-    plat::SeedRandom(replay.seed);
-    plat::PlayReplay(replay);
-    plat::SelectBackend(plat::Backend::RulesOnly);
-    InstallGameHooks();
-    SetStartStage(1);
+    return NewSession(start);
 }
 
 }  // namespace
@@ -73,7 +67,7 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
                                      std::to_string(replay.rules) + " and needs them; this " +
                                      "verifier plays rules " + std::to_string(base::RulesVersion));
     }
-    const GameFiles files = LocateGameFiles(dataFolder);
+    const GameFiles files = FindGameAssets(dataFolder);
     if (!files.assetsFound) {
         // A fault of the verifier's machine, not of the run, said as the game says it.
         std::string message = MissingAssetsMessage(files);
@@ -81,7 +75,8 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
         return Rejected(verdict, message);
     }
 
-    PrepareRulesOnlyPlay(replay);
+    const std::unique_ptr<Session> session = RulesOnlySession(replay, files.assetFolder);
+    const SessionScope playing(*session);
     GameWatch watch;
     RunControl control;
     // One pass beyond the longest run allowed tells a run that is too long.
@@ -96,7 +91,7 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
         GameWatchAfterPass(&watch);
     }
     GameWatchPlayStopped(&watch);
-    const int64_t played = frameLoop.passesRun;
+    const int64_t played = Loop().passesRun;
     const int exitCode = ProgramEnd();
     verdict.played = played;
 

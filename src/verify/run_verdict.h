@@ -23,14 +23,15 @@ struct RunVerdict {
 
 constexpr int64_t MaxRunPasses = 2'000'000;
 
-// Plays the replay text rules-only in this process (the game's state is global: call it
-// once per process). A run is one game of the session the replay holds, the one its header names
-// (the first without a `game` line): from its GAME START on the title to game over, the ending,
-// F2, or the replay's end; what follows it is never played. Score: that game's score as the game
-// itself banks it at each stage clear (what a fresh data.dat holds after a session of that one
-// game); stage: the furthest stage it reached.
-// Rejected: the reader refuses the text (its own one-line message), other rules (the reason says
-// which rules it needs), longer than MaxRunPasses, or a replay that never starts its game.
+// Plays the replay text rules-only in a fresh session of its own on the calling thread (any
+// number of threads may judge at once; the thread's current session is as it was). A run is one
+// game of the session the replay holds, the one its header names (the first without a `game` line):
+// from its GAME START on the title to game over, the ending, F2, or the replay's end; what follows
+// it is never played. Score: that game's score as the game itself banks it at each stage clear
+// (what a fresh data.dat holds after a session of that one game); stage: the furthest stage it
+// reached. Rejected: the reader refuses the text (its own one-line message), other rules (the
+// reason says which rules it needs), longer than MaxRunPasses, or a replay that never starts its
+// game.
 RunVerdict VerifyReplay(std::string_view replayText);
 
 // The same, with the game's data looked for in dataFolder first (as zq's --data); the form above

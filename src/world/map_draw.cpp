@@ -16,7 +16,7 @@ uint8_t ThemedChip(uint8_t tile, int32_t theme) {
 }
 
 void MapDraw(int32_t cameraX, int32_t cameraY) {
-    const StageMap* map = game.map;
+    const StageMap* map = Game().map;
     if (map == nullptr || map->tiles == nullptr || plat::RulesOnly()) return;
     const int32_t cw = map->header.chipWidth, ch = map->header.chipHeight;
     // Truncating division with the remainder's sign following the dividend, so that

@@ -16,7 +16,7 @@ namespace {
 
 int FreeTaskSlots() {
     int free = 0;
-    for (const Task& t : taskPool) free += t.inUse == 0;
+    for (const Task& t : TaskPool()) free += t.inUse == 0;
     return free;
 }
 
@@ -111,11 +111,15 @@ void StageMapFree(StageMap* map) {
     delete map;
 }
 
+int32_t StageChipSheetLoad() {
+    return plat::LoadImage("grp_t/char.png", 0);
+}
+
 base::Result<void> StageLoad() {
-    const std::string path = StagePath(game.stage);
-    if (game.map) {
-        StageMapFree(game.map);
-        game.map = nullptr;
+    const std::string path = StagePath(Game().stage);
+    if (Game().map) {
+        StageMapFree(Game().map);
+        Game().map = nullptr;
     }
     StageMap* map = new StageMap{};
     map->chipImage = -1;
@@ -127,15 +131,15 @@ base::Result<void> StageLoad() {
         // A problem found by the open names its file itself.
         return base::Fail(name.empty() ? playable.error() : name + " " + playable.error());
     }
-    game.map = map;
+    Game().map = map;
     const MapHeader& h = map->header;
-    game.chipWidth = h.chipWidth;
-    game.chipHeight = h.chipHeight;
-    map->chipImage = plat::LoadImage("grp_t/char.png", 0);
+    Game().chipWidth = h.chipWidth;
+    Game().chipHeight = h.chipHeight;
+    map->chipImage = StageChipSheetLoad();
     map->viewColumns = 320 / h.chipWidth + 2;
     map->viewRows = 240 / h.chipHeight + 2;
     // The fifteen stages all draw in theme 0. The later themes stay: --stage takes up to 99 and a
     // data folder may hold maps for such stages.
-    map->theme = game.stage <= 20 ? 0 : game.stage <= 40 ? 1 : 2;
+    map->theme = Game().stage <= 20 ? 0 : Game().stage <= 40 ? 1 : 2;
     return base::Ok();
 }

@@ -32,6 +32,8 @@ std::string StagePath(int32_t stage);
 // becomes of the run (the game ends it with exit code 1).
 base::Result<void> StageLoad();
 void StageMapFree(StageMap* map);
+// The tile sheet every stage draws with, loaded for one map (each map frees its own).
+int32_t StageChipSheetLoad();
 
 // The tile at a column and row of the current map; 0 (drawn as outside) when off the map.
 uint8_t TileAt(const StageMap& map, int32_t column, int32_t row);

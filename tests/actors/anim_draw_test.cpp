@@ -49,16 +49,16 @@ class AnimDrawTest : public GameFolderTest {
 };
 
 TEST_F(AnimDrawTest, TheCellLandsAtTheTruncatedPositionLessTheCamera) {
-    game.cameraX = 2;
-    game.cameraY = -3;
+    Game().cameraX = 2;
+    Game().cameraY = -3;
     const AnimState second{0, 1, 0};
     // -15 / 10 truncates to -1, so the cell's top is at -1 + 3 = 2.
     AnimDraw(&set_, &second, 57, -15);
     EXPECT_EQ(Showing(CellColour(2, 1)), Square(3, 2));
 
     plat::ClearDrawTarget();
-    game.cameraX = -10;
-    game.cameraY = 0;
+    Game().cameraX = -10;
+    Game().cameraY = 0;
     const AnimState other{2, 0, 7};
     AnimDraw(&set_, &other, -19, 99);
     EXPECT_EQ(Showing(CellColour(3, 1)), Square(9, 9));
@@ -102,10 +102,10 @@ TEST_F(AnimDrawTest, FramesAndAnimationsThatDoNotExistDrawNothing) {
 TEST_F(AnimDrawTest, PositionsFarOffTheMapDrawNothingAndDoNotOverflow) {
     const std::vector<uint32_t> untouched = Pixels();
     const AnimState first{0, 0, 0};
-    game.cameraX = INT32_MIN;
+    Game().cameraX = INT32_MIN;
     AnimDraw(&set_, &first, INT32_MAX, 0);
-    game.cameraX = INT32_MAX;
-    game.cameraY = INT32_MAX;
+    Game().cameraX = INT32_MAX;
+    Game().cameraY = INT32_MAX;
     AnimDraw(&set_, &first, INT32_MIN, INT32_MIN);
     EXPECT_EQ(Pixels(), untouched);
 }
@@ -130,8 +130,8 @@ TEST_F(ActorDrawTest, DrawsItsOwnersFrameAtTheOwnersPositionAndNothingWithoutOwn
     item->actor.drawTask = draw;
     item->animIndex = 0;
     item->frame = 1;
-    game.cameraX = 4;
-    game.cameraY = 1;
+    Game().cameraX = 4;
+    Game().cameraY = 1;
 
     TaskRecord<DrawTaskRecord>(draw)->owner = goal;
     TaskRingRun();

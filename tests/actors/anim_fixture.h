@@ -91,11 +91,11 @@ class GameFolderTest : public ::testing::Test {
         fs::current_path(dir_);
         plat::SelectBackend(plat::Backend::Headless);
         ASSERT_EQ(plat::InitPlatform(), 0);
-        savedGame_ = game;
-        game.cameraX = 0;
-        game.cameraY = 0;
-        game.playerBox = nullptr;
-        game.animSets = nullptr;
+        savedGame_ = Game();
+        Game().cameraX = 0;
+        Game().cameraY = 0;
+        Game().playerBox = nullptr;
+        Game().animSets = nullptr;
         plat::SetDrawableImageCreation(1);
         MakeSheet();
         target_ = plat::MakeOffscreenSurface(kTargetSide, kTargetSide, 0);
@@ -105,7 +105,7 @@ class GameFolderTest : public ::testing::Test {
         plat::ClearDrawTarget();
     }
     void TearDown() override {
-        game = savedGame_;
+        Game() = savedGame_;
         plat::EndPlatform();
         fs::current_path(previous_);
         fs::remove_all(dir_);

@@ -216,9 +216,9 @@ TEST_F(AnimSetLoadTest, TheEightSetsLoadInOrderAndAMissingOrBrokenOneStaysEmpty)
         WriteFile(path, i == 6 ? std::string(kSheetPath) : SetFile(kSheetPath, 4, 4, seqs));
     }
     AnimSetsLoadAll();
-    ASSERT_NE(game.animSets, nullptr);
+    ASSERT_NE(Game().animSets, nullptr);
     for (int i = 0; i < AnimSetCount; ++i) {
-        const AnimSet& set = game.animSets[i];
+        const AnimSet& set = Game().animSets[i];
         if (i == 2 || i == 5) {
             ExpectEmpty(set);
         } else {
@@ -227,7 +227,7 @@ TEST_F(AnimSetLoadTest, TheEightSetsLoadInOrderAndAMissingOrBrokenOneStaysEmpty)
         }
     }
     AnimSetsFreeAll();
-    EXPECT_EQ(game.animSets, nullptr);
+    EXPECT_EQ(Game().animSets, nullptr);
     AnimSetsFreeAll();  // nothing left to free
 }
 

@@ -47,8 +47,8 @@ TEST_F(EnemyBounceTest, WalksToAndFroWithItsStepTimeAndStandsAtTheEndsByKind) {
             rows[1][5] = c.kind;
         }
         Load(rows);
-        ASSERT_NE(game.enemies->head, nullptr);
-        EnemyRecord* e = TaskRecord<EnemyRecord>(game.enemies->head->actor);
+        ASSERT_NE(Game().enemies->head, nullptr);
+        EnemyRecord* e = TaskRecord<EnemyRecord>(Game().enemies->head->actor);
         const int32_t* along = c.horizontal ? &e->actor.x : &e->actor.y;
         const int32_t* across = c.horizontal ? &e->actor.y : &e->actor.x;
         const int32_t start = EnemyStep;

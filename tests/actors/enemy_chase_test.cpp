@@ -28,8 +28,8 @@ class EnemyChaseTest : public testsupport::StageFixture {
         rows[4][4] = '2';
         rows[playerRow][playerColumn] = 'P';
         Load(rows);
-        if (game.enemies == nullptr || game.enemies->head == nullptr) return nullptr;
-        return TaskRecord<EnemyRecord>(game.enemies->head->actor);
+        if (Game().enemies == nullptr || Game().enemies->head == nullptr) return nullptr;
+        return TaskRecord<EnemyRecord>(Game().enemies->head->actor);
     }
 
     static int DrawsSince(uint32_t seed) { return testsupport::DirectionDrawsSince(seed); }

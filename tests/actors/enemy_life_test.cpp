@@ -52,7 +52,7 @@ TEST(EnemyKind, TheDumpNamesItFromThePassTheEnemyIsSpawned) {
 class EnemyLifeTest : public testsupport::StageFixture {
    protected:
     EnemyRecord* EnemyAt(int index) {
-        const ActorNode* node = game.enemies ? game.enemies->head : nullptr;
+        const ActorNode* node = Game().enemies ? Game().enemies->head : nullptr;
         for (int i = 0; node && i < index; ++i) node = node->next;
         return node ? TaskRecord<EnemyRecord>(node->actor) : nullptr;
     }
@@ -75,14 +75,14 @@ TEST_F(EnemyLifeTest, TheFirstFrameSetsUpEachKindWithoutMoving) {
         std::vector<std::string> rows = {"#####", "#P#?#", "###.#", "#####"};
         rows[1][3] = c.mark;
         Load(rows);
-        Task* task = game.enemies->head->actor;
+        Task* task = Game().enemies->head->actor;
         EnemyRecord* e = TaskRecord<EnemyRecord>(task);
         EXPECT_EQ(task->proc, EnemyInit);
         EXPECT_EQ(e->actor.drawTask, nullptr);
 
         Frames(1);
         EXPECT_EQ(e->kind, c.kind);
-        EXPECT_EQ(e->actor.anim, &game.animSets[c.set]);
+        EXPECT_EQ(e->actor.anim, &Game().animSets[c.set]);
         EXPECT_EQ(e->actor.speed, c.speed);
         EXPECT_EQ(e->direction, c.direction);
         EXPECT_EQ(e->animIndex, c.animIndex);
@@ -135,7 +135,7 @@ TEST_F(EnemyLifeTest, PausedEnemiesStandFrozenAndTestNoBox) {
 
     // The scene runs after the enemies, so the pause holds from the frame after the press.
     Frames(1, testsupport::PadButton1);
-    ASSERT_EQ(game.paused, 1);
+    ASSERT_EQ(Game().paused, 1);
     // A box that is tested gets the enemy's position and a fresh outcome; these marks would go.
     for (EnemyRecord* e : {stander, walker}) {
         e->box.x = -1;
@@ -149,7 +149,7 @@ TEST_F(EnemyLifeTest, PausedEnemiesStandFrozenAndTestNoBox) {
     EXPECT_EQ(std::memcmp(&walkerBefore, walker, sizeof walkerBefore), 0);
 
     Frames(1, testsupport::PadButton1);
-    ASSERT_EQ(game.paused, 0);
+    ASSERT_EQ(Game().paused, 0);
     Frames(1);
     EXPECT_EQ(stander->pauseTimer, standerBefore.pauseTimer - 1);
     // The kind-6 enemy was on its way back up.
@@ -180,9 +180,9 @@ TEST_F(EnemyLifeTest, TouchesThePlayerOnceTheBoxesMeetAndStaysOnTheStage) {
     EXPECT_EQ(e->actor.y, 1120);
     EXPECT_EQ(e->box.y, 1120);
     EXPECT_EQ(e->box.touching, 1);
-    EXPECT_EQ(e->box.other, game.playerBox);
+    EXPECT_EQ(e->box.other, Game().playerBox);
     Frames(1);
-    EXPECT_EQ(game.enemies->count, 1);
+    EXPECT_EQ(Game().enemies->count, 1);
     EXPECT_EQ(e->box.touching, 1);
 }
 
@@ -201,7 +201,7 @@ TEST_F(EnemyLifeTest, TheDrawTaskDrawsTheCurrentCellAtTheEnemyUntilItHasNoOwner)
     ASSERT_EQ(e->actor.x, 5 * EnemyStep);
 
     int width = 0, height = 0;
-    ASSERT_TRUE(plat::ImageSize(frameLoop.surface, &width, &height));
+    ASSERT_TRUE(plat::ImageSize(Loop().surface, &width, &height));
     const AnimSet* set = e->actor.anim;
     ASSERT_NE(set, nullptr);
     int sheetWidth = 0, sheetHeight = 0;
@@ -210,8 +210,8 @@ TEST_F(EnemyLifeTest, TheDrawTaskDrawsTheCurrentCellAtTheEnemyUntilItHasNoOwner)
     auto matching = [&](int* opaque) {
         const AnimFrame& cell = set->anims[e->animIndex].frames[e->frame];
         const uint32_t* sheet = plat::ImagePixels(set->image);
-        const uint32_t* screen = plat::ImagePixels(frameLoop.surface);
-        const int left = e->actor.x / 10 - game.cameraX, top = e->actor.y / 10 - game.cameraY;
+        const uint32_t* screen = plat::ImagePixels(Loop().surface);
+        const int left = e->actor.x / 10 - Game().cameraX, top = e->actor.y / 10 - Game().cameraY;
         int same = 0;
         *opaque = 0;
         for (int y = 0; y < set->cellHeight; ++y) {

@@ -20,8 +20,8 @@ class EnemySafetyTest : public testsupport::StageFixture {
    protected:
     std::vector<EnemyRecord*> Enemies() {
         std::vector<EnemyRecord*> out;
-        if (game.enemies == nullptr) return out;
-        for (const ActorNode* node = game.enemies->head; node; node = node->next) {
+        if (Game().enemies == nullptr) return out;
+        for (const ActorNode* node = Game().enemies->head; node; node = node->next) {
             out.push_back(TaskRecord<EnemyRecord>(node->actor));
         }
         return out;
@@ -54,7 +54,7 @@ TEST_F(EnemySafetyTest, AWandererWalledInWaitsOnItsTileUntilAWayOpens) {
 
         // The block on the right is broken: a dead end now, so it turns that way on the next
         // frame, with the kind's pause.
-        game.map->tiles[3 * game.map->header.mapWidth + 4] = Tile::Floor;
+        Game().map->tiles[3 * Game().map->header.mapWidth + 4] = Tile::Floor;
         Frames(1);
         EXPECT_EQ(e->direction, 1);
         EXPECT_EQ(e->actor.moveX, 320 - (c.pause == 0 ? e->actor.speed : 0));

@@ -20,8 +20,8 @@ namespace {
 class EnemyWanderTest : public testsupport::StageFixture {
    protected:
     EnemyRecord* FirstEnemy() {
-        if (game.enemies == nullptr || game.enemies->head == nullptr) return nullptr;
-        return TaskRecord<EnemyRecord>(game.enemies->head->actor);
+        if (Game().enemies == nullptr || Game().enemies->head == nullptr) return nullptr;
+        return TaskRecord<EnemyRecord>(Game().enemies->head->actor);
     }
 
     static int DrawsSince(uint32_t seed) { return testsupport::DirectionDrawsSince(seed); }

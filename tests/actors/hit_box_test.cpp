@@ -30,11 +30,11 @@ HitBox PlayerBox(int32_t x, int32_t y) {
 class HitBoxContact : public ::testing::Test {
    protected:
     void SetUp() override {
-        saved_ = game.playerBox;
+        saved_ = Game().playerBox;
         player_ = PlayerBox(1000, 2000);
-        game.playerBox = &player_;
+        Game().playerBox = &player_;
     }
-    void TearDown() override { game.playerBox = saved_; }
+    void TearDown() override { Game().playerBox = saved_; }
 
     HitBox player_{};
     HitBox* saved_ = nullptr;
@@ -121,7 +121,7 @@ TEST_F(HitBoxContact, AMissLeavesAnEarlierContactOfTheFrameInThePlayersBox) {
 }
 
 TEST_F(HitBoxContact, WithoutAPlayerNothingTouches) {
-    game.playerBox = nullptr;
+    Game().playerBox = nullptr;
     HitBox actor = Box(HitKindEnemy, 80, 160, 1000, 2000);
     actor.touching = 1;
     HitBoxTest(&actor);
@@ -152,7 +152,7 @@ void CollectibleUpdate(Task* task) {
 }
 
 void PlayerTakes(Task*) {
-    HitBox* box = game.playerBox;
+    HitBox* box = Game().playerBox;
     if (box->other != nullptr) {
         taken.push_back(box->other->owner);
         ActorTakeOut(pickups, box->other->owner);

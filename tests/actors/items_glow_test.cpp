@@ -32,12 +32,12 @@ class GlowTest : public testsupport::StageFixture {
     // 0, which no drawn pixel is, for a place off the surface.
     uint32_t SurfaceAt(int x, int y) const {
         if (x < 0 || y < 0 || x >= kSurfaceWidth || y >= kSurfaceHeight) return 0;
-        return plat::ImagePixels(frameLoop.surface)[y * kSurfaceWidth + x];
+        return plat::ImagePixels(Loop().surface)[y * kSurfaceWidth + x];
     }
 
     // A square of the surface at a map position (tenths of a pixel).
     std::vector<uint32_t> Square(int32_t mapX, int32_t mapY, int side) const {
-        const int left = mapX / 10 - game.cameraX, top = mapY / 10 - game.cameraY;
+        const int left = mapX / 10 - Game().cameraX, top = mapY / 10 - Game().cameraY;
         std::vector<uint32_t> out;
         for (int y = top; y < top + side; ++y) {
             for (int x = left; x < left + side; ++x) out.push_back(SurfaceAt(x, y));
@@ -68,7 +68,7 @@ class GlowTest : public testsupport::StageFixture {
         int width = 0, height = 0;
         ASSERT_TRUE(plat::ImageSize(set.image, &width, &height));
         const uint32_t* image = plat::ImagePixels(set.image);
-        const int left = mapX / 10 - game.cameraX, top = mapY / 10 - game.cameraY;
+        const int left = mapX / 10 - Game().cameraX, top = mapY / 10 - Game().cameraY;
         int opaque = 0;
         for (int y = 0; y < set.cellHeight; ++y) {
             for (int x = 0; x < set.cellWidth; ++x) {
@@ -83,7 +83,7 @@ class GlowTest : public testsupport::StageFixture {
     }
     // The player draws after the collectibles: it must not be blended.
     void ExpectPlayerDrawnPlainly() {
-        const AnimSet& set = game.animSets[0];
+        const AnimSet& set = Game().animSets[0];
         SCOPED_TRACE("the player");
         ExpectCellDrawnPlainly(set, set.animIndex, set.frame, Player()->actor.x, Player()->actor.y);
     }
@@ -99,7 +99,7 @@ TEST_F(GlowTest, GlowStepsRoundAndIsAddedOverTheFrameThenDrawingIsNormal) {
         "##########",
     });
     // One still frame for the collectible, so the only change on its square is the glow.
-    AnimSet& gems = game.animSets[2];
+    AnimSet& gems = Game().animSets[2];
     ASSERT_GT(gems.animCount, 0);
     actors_test::WriteFile(
         "still/gem.dat",
@@ -108,13 +108,13 @@ TEST_F(GlowTest, GlowStepsRoundAndIsAddedOverTheFrameThenDrawingIsNormal) {
     TransitionKill();  // the opening wipe would hide the square
 
     int glowWidth = 0, glowHeight = 0;
-    ASSERT_TRUE(plat::ImageSize(game.glowImage, &glowWidth, &glowHeight));
+    ASSERT_TRUE(plat::ImageSize(Game().glowImage, &glowWidth, &glowHeight));
     ASSERT_EQ(glowWidth, gems.cellWidth);
     ASSERT_EQ(glowHeight, gems.cellHeight);
-    const uint32_t* glow = plat::ImagePixels(game.glowImage);
+    const uint32_t* glow = plat::ImagePixels(Game().glowImage);
     const int side = glowWidth;
 
-    const ItemRecord* gem = TaskRecord<ItemRecord>(game.collectibles->head->actor);
+    const ItemRecord* gem = TaskRecord<ItemRecord>(Game().collectibles->head->actor);
     std::vector<int32_t> strengths;
     std::vector<uint32_t> plain;
     for (int f = 1; f <= 28; ++f) {
@@ -161,10 +161,10 @@ TEST_F(GlowTest, APausedCollectibleKeepsItsGlowOnScreen) {
         "########",
     });
     TransitionKill();
-    const ItemRecord* gem = TaskRecord<ItemRecord>(game.collectibles->head->actor);
+    const ItemRecord* gem = TaskRecord<ItemRecord>(Game().collectibles->head->actor);
     Frames(7);
     Frames(1, testsupport::PadButton1);
-    ASSERT_EQ(game.paused, 1);
+    ASSERT_EQ(Game().paused, 1);
     const int32_t strength = gem->glow;
     ASSERT_GT(strength, 0);
     const std::vector<uint32_t> before = Square(gem->actor.x, gem->actor.y, 32);

@@ -21,7 +21,7 @@ using testsupport::PadRight;
 
 class GoalTest : public testsupport::StageFixture {
    protected:
-    ItemRecord* Goal() { return game.goal ? TaskRecord<ItemRecord>(game.goal) : nullptr; }
+    ItemRecord* Goal() { return Game().goal ? TaskRecord<ItemRecord>(Game().goal) : nullptr; }
 };
 
 TEST_F(GoalTest, ClosedWhileCollectiblesAreLeftAndOpenOnceNoneIs) {
@@ -32,11 +32,11 @@ TEST_F(GoalTest, ClosedWhileCollectiblesAreLeftAndOpenOnceNoneIs) {
         "#*....G#",
         "########",
     });
-    ASSERT_EQ(game.collectiblesLeft, 1);
+    ASSERT_EQ(Game().collectiblesLeft, 1);
     Frames(1);
     ItemRecord* goal = Goal();
     ASSERT_NE(goal, nullptr);
-    EXPECT_EQ(game.goal->proc, GoalUpdate);
+    EXPECT_EQ(Game().goal->proc, GoalUpdate);
     EXPECT_EQ(goal->animIndex, 0);
 
     // The goal reads the count afresh on every update, whichever way it moves.
@@ -47,7 +47,7 @@ TEST_F(GoalTest, ClosedWhileCollectiblesAreLeftAndOpenOnceNoneIs) {
     const Case cases[] = {{3, 0}, {1, 0}, {0, 1}, {-1, 1}, {2, 0}, {0, 1}, {1, 0}};
     for (const Case& c : cases) {
         SCOPED_TRACE("collectiblesLeft " + std::to_string(c.left));
-        game.collectiblesLeft = c.left;
+        Game().collectiblesLeft = c.left;
         Frames(1);
         EXPECT_EQ(goal->animIndex, c.animIndex);
     }
@@ -60,7 +60,7 @@ TEST_F(GoalTest, AStageWithoutCollectiblesOpensOnTheGoalsFirstUpdate) {
         "#...G#",
         "######",
     });
-    EXPECT_EQ(game.collectiblesLeft, 0);
+    EXPECT_EQ(Game().collectiblesLeft, 0);
     Frames(1);  // the set-up frame draws the door as the loader left it
     ItemRecord* goal = Goal();
     EXPECT_EQ(goal->animIndex, 0);
@@ -82,15 +82,15 @@ TEST_F(GoalTest, TakingTheLastCollectibleOpensItNextFrameWhereTheClosedDoorWas) 
     int taken = -1;
     for (int i = 0; i < 40 && taken < 0; ++i) {
         Frames(1, PadRight);
-        if (game.collectiblesLeft == 0) taken = i;
+        if (Game().collectiblesLeft == 0) taken = i;
     }
     ASSERT_GE(taken, 0) << "the player never took the collectible";
     // The goal updated before the player took it, so this frame it is still closed.
     EXPECT_EQ(goal->animIndex, 0);
     const int32_t frame = goal->frame, timer = goal->frameTimer;
 
-    const AnimSeq& open = game.animSets[3].anims[1];
-    ASSERT_EQ(game.animSets[3].anims[0].frameCount, open.frameCount);
+    const AnimSeq& open = Game().animSets[3].anims[1];
+    ASSERT_EQ(Game().animSets[3].anims[0].frameCount, open.frameCount);
     int32_t expectFrame = frame, expectTimer = timer + 1;
     if (expectTimer > open.duration) {
         expectFrame = (frame + 1) % open.frameCount;
@@ -134,10 +134,10 @@ class ShortOpenDoorTest : public GoalTest {
     // The colour the whole door shows on the surface, or 0 when its square is not one colour.
     uint32_t DoorColour() {
         const ItemRecord* goal = Goal();
-        const int left = goal->actor.x / 10 - game.cameraX;
-        const int top = goal->actor.y / 10 - game.cameraY;
+        const int left = goal->actor.x / 10 - Game().cameraX;
+        const int top = goal->actor.y / 10 - Game().cameraY;
         if (left < 0 || top < 0 || left + kSide > 320 || top + kSide > 240) return 0;
-        const uint32_t* pixels = plat::ImagePixels(frameLoop.surface);
+        const uint32_t* pixels = plat::ImagePixels(Loop().surface);
         const uint32_t colour = pixels[top * 320 + left];
         for (int y = top; y < top + kSide; ++y) {
             for (int x = left; x < left + kSide; ++x) {
@@ -156,9 +156,9 @@ TEST_F(ShortOpenDoorTest, TheDoorAlwaysShowsAFrameOfItsCurrentAnimation) {
         "#.....G#",
         "########",
     });
-    ASSERT_EQ(AnimSetLoad(&game.animSets[3], "door/door.dat"), 1);
+    ASSERT_EQ(AnimSetLoad(&Game().animSets[3], "door/door.dat"), 1);
     TransitionKill();  // the opening wipe would hide the door
-    game.collectiblesLeft = 1;
+    Game().collectiblesLeft = 1;
     Frames(1);
     ItemRecord* goal = Goal();
     EXPECT_EQ(DoorColour(), CellColour(0));
@@ -171,7 +171,7 @@ TEST_F(ShortOpenDoorTest, TheDoorAlwaysShowsAFrameOfItsCurrentAnimation) {
     ASSERT_EQ(goal->frame, 3);
     ASSERT_EQ(goal->animIndex, 0);
 
-    game.collectiblesLeft = 0;
+    Game().collectiblesLeft = 0;
     for (int i = 0; i < 14; ++i) {
         SCOPED_TRACE("open update " + std::to_string(i + 1));
         Frames(1);
@@ -182,7 +182,7 @@ TEST_F(ShortOpenDoorTest, TheDoorAlwaysShowsAFrameOfItsCurrentAnimation) {
     }
 
     // Closing again lands inside the longer closed animation and shows it at once.
-    game.collectiblesLeft = 1;
+    Game().collectiblesLeft = 1;
     Frames(1);
     EXPECT_EQ(goal->animIndex, 0);
     EXPECT_EQ(DoorColour(), CellColour(goal->frame));

@@ -46,8 +46,8 @@ class ItemLifeTest : public testsupport::StageFixture {
     // The one actor the row's mark spawned.
     Task* Spawned(const ItemRow& row) {
         const ActorList* list = nullptr;
-        if (row.init == GoalInit) return game.goal;
-        list = row.init == CollectibleInit ? game.collectibles : game.bonusItems;
+        if (row.init == GoalInit) return Game().goal;
+        list = row.init == CollectibleInit ? Game().collectibles : Game().bonusItems;
         return list && list->head ? list->head->actor : nullptr;
     }
     // A map with the player at the left, the item in the middle of a floor room and, unless the
@@ -74,7 +74,7 @@ TEST_F(ItemLifeTest, EachActorSetsItselfUpOnItsFirstFrameAsItsRowSays) {
 
         Frames(1);
         EXPECT_EQ(task->proc, row.update);
-        EXPECT_EQ(item->actor.anim, &game.animSets[row.set]);
+        EXPECT_EQ(item->actor.anim, &Game().animSets[row.set]);
         EXPECT_EQ(item->actor.speed, 0);
         EXPECT_EQ(item->animIndex, row.animIndex);
         EXPECT_EQ(item->frame, 0);
@@ -136,8 +136,8 @@ TEST_F(ItemLifeTest, ThePlayerTouchesEachUpToItsReachOnBothAxes) {
             PlayerRecord* player = Player();
             player->actor.x = item->actor.x + o.dx;
             player->actor.y = item->actor.y + o.dy;
-            game.playerBox->x = player->actor.x;
-            game.playerBox->y = player->actor.y;
+            Game().playerBox->x = player->actor.x;
+            Game().playerBox->y = player->actor.y;
             Frames(1);
             // A taken item's record stays readable: its slot is free but not reused yet.
             EXPECT_EQ(item->box.touching, o.touches ? 1 : 0);
@@ -157,10 +157,10 @@ TEST_F(ItemLifeTest, PausedItemsFreezeAndStopTestingWhileTheGoalGoesOn) {
     });
     Frames(5);
     Frames(1, PadButton1);
-    ASSERT_EQ(game.paused, 1);
+    ASSERT_EQ(Game().paused, 1);
 
     std::vector<ItemRecord*> items;
-    for (const ActorList* list : {game.bonusItems, game.collectibles}) {
+    for (const ActorList* list : {Game().bonusItems, Game().collectibles}) {
         for (const ActorNode* n = list->head; n; n = n->next) {
             items.push_back(TaskRecord<ItemRecord>(n->actor));
         }
@@ -168,8 +168,8 @@ TEST_F(ItemLifeTest, PausedItemsFreezeAndStopTestingWhileTheGoalGoesOn) {
     ASSERT_EQ(items.size(), 4u);
     std::vector<ItemRecord> frozen;
     for (ItemRecord* item : items) frozen.push_back(*item);
-    ItemRecord* goal = TaskRecord<ItemRecord>(game.goal);
-    const AnimSeq& closed = game.animSets[3].anims[0];
+    ItemRecord* goal = TaskRecord<ItemRecord>(Game().goal);
+    const AnimSeq& closed = Game().animSets[3].anims[0];
     const int32_t cycle = closed.frameCount * (closed.duration + 1);
     const int32_t goalAt = goal->frame * (closed.duration + 1) + goal->frameTimer;
 
@@ -177,11 +177,11 @@ TEST_F(ItemLifeTest, PausedItemsFreezeAndStopTestingWhileTheGoalGoesOn) {
     // the goal notices.
     ItemRecord* collectible = items[3];
     ASSERT_EQ(goal->actor.x - collectible->actor.x, 320);
-    game.playerBox->x = collectible->actor.x + 180;
-    game.playerBox->y = collectible->actor.y;
+    Game().playerBox->x = collectible->actor.x + 180;
+    Game().playerBox->y = collectible->actor.y;
 
     Frames(23);
-    EXPECT_EQ(game.paused, 1);
+    EXPECT_EQ(Game().paused, 1);
     for (size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i));
         EXPECT_EQ(items[i]->animIndex, frozen[i].animIndex);
@@ -197,10 +197,10 @@ TEST_F(ItemLifeTest, PausedItemsFreezeAndStopTestingWhileTheGoalGoesOn) {
     EXPECT_EQ(goal->box.x, goal->actor.x);
 
     // Unpaused, each item goes on from where it stopped.
-    game.playerBox->x = Player()->actor.x;
-    game.playerBox->y = Player()->actor.y;
+    Game().playerBox->x = Player()->actor.x;
+    Game().playerBox->y = Player()->actor.y;
     Frames(1, PadButton1);
-    ASSERT_EQ(game.paused, 0);
+    ASSERT_EQ(Game().paused, 0);
     Frames(1);
     for (size_t i = 0; i < items.size(); ++i) {
         SCOPED_TRACE("item " + std::to_string(i));

@@ -31,7 +31,7 @@ class PlayerContact : public StageFixture {
         int n = 0;
         const auto& events = plat::SoundEvents();
         for (size_t i = mark; i < events.size(); ++i) {
-            n += !events[i].play && events[i].sound == game.sounds[SoundMusic];
+            n += !events[i].play && events[i].sound == Game().sounds[SoundMusic];
         }
         return n;
     }
@@ -105,14 +105,14 @@ TEST_F(PlayerContact, PickupsScoreAndLeaveTheStage) {
             std::string("#P") + c.mark + "..#",
             "######",
         });
-        const int32_t scoreBefore = game.score;
+        const int32_t scoreBefore = Game().score;
         Frames(1, PadRight);
         Frames(10);
-        EXPECT_EQ(game.score - scoreBefore, c.score);
-        EXPECT_EQ(game.pickaxes, c.pickaxes);
-        EXPECT_EQ(game.collectiblesLeft, c.collectiblesLeft);
+        EXPECT_EQ(Game().score - scoreBefore, c.score);
+        EXPECT_EQ(Game().pickaxes, c.pickaxes);
+        EXPECT_EQ(Game().collectiblesLeft, c.collectiblesLeft);
         EXPECT_EQ(PlayFrames(c.sound).size(), 1u);
-        EXPECT_EQ(game.collectibles->count + game.bonusItems->count, 0);
+        EXPECT_EQ(Game().collectibles->count + Game().bonusItems->count, 0);
         EXPECT_EQ(Player()->box.other, nullptr);
         EXPECT_EQ(Player()->state, Playing);
     }
@@ -124,11 +124,11 @@ TEST_F(PlayerContact, TheLastCollectibleAlsoOpensTheGoalOnTheSameFrame) {
         "#P**..#",
         "#######",
     });
-    ASSERT_EQ(game.collectiblesLeft, 2);
+    ASSERT_EQ(Game().collectiblesLeft, 2);
     Frames(1, PadRight);
     Frames(30, PadRight);
-    EXPECT_EQ(game.collectiblesLeft, 0);
-    EXPECT_EQ(game.score, 400);
+    EXPECT_EQ(Game().collectiblesLeft, 0);
+    EXPECT_EQ(Game().score, 400);
     const std::vector<int64_t> taken = PlayFrames(SoundCollectible);
     const std::vector<int64_t> opened = PlayFrames(SoundGoalOpen);
     ASSERT_EQ(taken.size(), 2u);
@@ -152,7 +152,7 @@ TEST_F(PlayerContact, TheGoalClearsOnlyOnceNoCollectibleIsLeft) {
     EXPECT_TRUE(PlayFrames(SoundGoal).empty());
 
     Frames(60, PadRight);
-    ASSERT_EQ(game.collectiblesLeft, 0);
+    ASSERT_EQ(Game().collectiblesLeft, 0);
     EXPECT_EQ(Player()->state, Playing);
 
     const int64_t start = frame();
@@ -169,8 +169,8 @@ TEST_F(PlayerContact, TheGoalClearsOnlyOnceNoCollectibleIsLeft) {
     Frames(30, PadLeft);
     EXPECT_EQ(Player()->actor.x % PlayerStep, 0);
     EXPECT_EQ(Player()->actor.moveX, 0);
-    EXPECT_EQ(game.animSets[0].animIndex, 8);
-    EXPECT_EQ(game.animSets[0].frame, 0);
+    EXPECT_EQ(Game().animSets[0].animIndex, 8);
+    EXPECT_EQ(Game().animSets[0].frame, 0);
 }
 
 TEST_F(PlayerContact, AnEnemyContactStartsDying) {
@@ -187,15 +187,15 @@ TEST_F(PlayerContact, AnEnemyContactStartsDying) {
     EXPECT_EQ(PlayFrames(SoundMiss).size(), 1u);
     EXPECT_EQ(MusicStops(mark), 1);
     // Met when the two positions are at most 160 apart.
-    const auto* enemy = TaskRecord<Actor>(game.enemies->head->actor);
+    const auto* enemy = TaskRecord<Actor>(Game().enemies->head->actor);
     EXPECT_LE(std::abs(enemy->x - Player()->actor.x), 160 + PlayerSpeed)
         << "at frame " << died - start;
     EXPECT_EQ(enemy->y, Player()->actor.y);
     Frames(20, PadRight);
     EXPECT_EQ(PlayFrames(SoundMiss).size(), 1u) << "an enemy met again while dying is ignored";
     EXPECT_EQ(Player()->actor.moveX, 0);
-    EXPECT_EQ(game.animSets[0].animIndex, 9);
-    EXPECT_EQ(game.animSets[0].frame, 0);
+    EXPECT_EQ(Game().animSets[0].animIndex, 9);
+    EXPECT_EQ(Game().animSets[0].frame, 0);
 }
 
 TEST_F(PlayerContact, DyingFinishesTheStepAndStillTakesWhatItTouches) {
@@ -205,16 +205,16 @@ TEST_F(PlayerContact, DyingFinishesTheStepAndStillTakesWhatItTouches) {
         "#####",
     });
     // The stage time runs out on frame 4, in the middle of the first step.
-    game.stageTime = 1;
-    game.timeTick = 26;
+    Game().stageTime = 1;
+    Game().timeTick = 26;
     Frames(1, PadRight);
     Frames(3, PadRight);
     ASSERT_EQ(Player()->state, Dying);
     EXPECT_EQ(Player()->actor.x, 368);
     Frames(20, PadRight);
     EXPECT_EQ(Player()->actor.x, 480) << "the step is finished, and no other started";
-    EXPECT_EQ(game.collectiblesLeft, 0);
-    EXPECT_EQ(game.score, 200);
+    EXPECT_EQ(Game().collectiblesLeft, 0);
+    EXPECT_EQ(Game().score, 200);
     EXPECT_EQ(PlayFrames(SoundCollectible).size(), 1u);
     EXPECT_EQ(PlayFrames(SoundGoalOpen).size(), 1u);
     EXPECT_EQ(Player()->state, Dying);
@@ -228,8 +228,8 @@ TEST_F(PlayerContact, TheOpenGoalIsIgnoredWhileDying) {
         "#####",
     });
     // Time runs out on frame 12, as the second step (onto the goal) begins.
-    game.stageTime = 1;
-    game.timeTick = 18;
+    Game().stageTime = 1;
+    Game().timeTick = 18;
     Frames(1, PadRight);
     Frames(30, PadRight);
     EXPECT_EQ(Player()->actor.x, 640) << "ends its step on the goal";

@@ -47,12 +47,12 @@ TEST_F(PlayerSequence, HeldPoseThenItsOwnWipeThenTheHandOff) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         Load({"####", c.row, "####"});
-        game.lives = 3;
-        game.clearCombo = 1;
-        game.score = 0;
+        Game().lives = 3;
+        Game().clearCombo = 1;
+        Game().score = 0;
         // Left-overs in the scene record that a scene entered from play must not find.
-        PlayRecord* scene = SceneRecordOf<PlayRecord>(frameLoop.sceneTask);
-        SceneLeadingWords* words = SceneRecordOf<SceneLeadingWords>(frameLoop.sceneTask);
+        PlayRecord* scene = SceneRecordOf<PlayRecord>(Loop().sceneTask);
+        SceneLeadingWords* words = SceneRecordOf<SceneLeadingWords>(Loop().sceneTask);
         words->counter = 77;
         words->words[0] = 5;
         words->words[1] = 6;
@@ -64,49 +64,49 @@ TEST_F(PlayerSequence, HeldPoseThenItsOwnWipeThenTheHandOff) {
         for (int update = 2; update < 60; ++update) {
             Frames(1, PadRight);
             ASSERT_EQ(Player()->sequenceTimer, update);
-            EXPECT_EQ(game.animSets[0].animIndex, c.pose);
-            EXPECT_EQ(game.animSets[0].frame, 0);
+            EXPECT_EQ(Game().animSets[0].animIndex, c.pose);
+            EXPECT_EQ(Game().animSets[0].frame, 0);
         }
-        EXPECT_EQ(game.transition, nullptr) << "the opening wipe is gone by now";
+        EXPECT_EQ(Game().transition, nullptr) << "the opening wipe is gone by now";
         EXPECT_FALSE(Player()->sequenceOver);
 
         Frames(1, PadRight);  // update 60 ends the sequence; the scene starts the closing wipe
         EXPECT_TRUE(Player()->sequenceOver);
-        ASSERT_NE(game.transition, nullptr);
-        EXPECT_EQ(scene->closingWipe, game.transition);
+        ASSERT_NE(Game().transition, nullptr);
+        EXPECT_EQ(scene->closingWipe, Game().transition);
         EXPECT_EQ(CurrentTransition()->kind, CloseWipe);
         EXPECT_EQ(CurrentTransition()->limit, 320);
         EXPECT_EQ(CurrentTransition()->step, 8);
 
         // The wipe is done 42 frames after it was made; the scene notices one frame later.
         Frames(42, PadRight);
-        ASSERT_NE(game.player, nullptr);
+        ASSERT_NE(Game().player, nullptr);
         ASSERT_NE(CurrentTransition(), nullptr);
         EXPECT_EQ(CurrentTransition()->done, 1);
-        EXPECT_EQ(frameLoop.sceneTask->proc, PlayRun);
-        EXPECT_EQ(game.lives, 3);
+        EXPECT_EQ(Loop().sceneTask->proc, PlayRun);
+        EXPECT_EQ(Game().lives, 3);
 
         Frames(1, PadRight);
-        EXPECT_EQ(game.player, nullptr);
-        EXPECT_EQ(game.playerBox, nullptr);
-        EXPECT_EQ(game.transition, nullptr);
+        EXPECT_EQ(Game().player, nullptr);
+        EXPECT_EQ(Game().playerBox, nullptr);
+        EXPECT_EQ(Game().transition, nullptr);
         if (c.state == Dying) {
-            EXPECT_EQ(game.lives, 2);
-            EXPECT_EQ(game.clearCombo, 0);
+            EXPECT_EQ(Game().lives, 2);
+            EXPECT_EQ(Game().clearCombo, 0);
             // The route ran later in the same frame and chose the next stage's intro.
-            EXPECT_EQ(frameLoop.sceneTask->proc, StageIntroEnter);
+            EXPECT_EQ(Loop().sceneTask->proc, StageIntroEnter);
             EXPECT_EQ(words->counter, 0);
             EXPECT_EQ(words->words[0], 0);
             EXPECT_EQ(words->words[1], 0);
         } else {
-            EXPECT_EQ(game.lives, 3);
+            EXPECT_EQ(Game().lives, 3);
             // The clear screen's first run did its bookkeeping from a cleared record.
-            EXPECT_EQ(frameLoop.sceneTask->proc, StageClearEnter);
-            const StageClearRecord* clear = SceneRecordOf<StageClearRecord>(frameLoop.sceneTask);
+            EXPECT_EQ(Loop().sceneTask->proc, StageClearEnter);
+            const StageClearRecord* clear = SceneRecordOf<StageClearRecord>(Loop().sceneTask);
             EXPECT_EQ(clear->counter, 1);
-            EXPECT_EQ(clear->timeBonus, game.stageTime * TimeBonusPerUnit);
-            EXPECT_EQ(game.score, clear->timeBonus);
-            EXPECT_EQ(game.clearCombo, 2);
+            EXPECT_EQ(clear->timeBonus, Game().stageTime * TimeBonusPerUnit);
+            EXPECT_EQ(Game().score, clear->timeBonus);
+            EXPECT_EQ(Game().clearCombo, 2);
         }
     }
 }
@@ -117,24 +117,24 @@ TEST_F(PlayerSequence, TheRouteLeadsToTheGameOverAfterTheLastLife) {
         "#P^#",
         "####",
     });
-    game.lives = 0;
+    Game().lives = 0;
     ASSERT_GT(RunUntilNotPlaying(PadRight, 40), 0);
     Frames(59 + 43);
-    EXPECT_EQ(game.player, nullptr);
-    EXPECT_EQ(game.lives, -1);
-    EXPECT_EQ(frameLoop.sceneTask->proc, GameOverEnter);
+    EXPECT_EQ(Game().player, nullptr);
+    EXPECT_EQ(Game().lives, -1);
+    EXPECT_EQ(Loop().sceneTask->proc, GameOverEnter);
 }
 
 class PlayerDrawing : public StageFixture {
    protected:
     std::vector<uint32_t> Surface() const {
         int w = 0, h = 0;
-        EXPECT_TRUE(plat::ImageSize(frameLoop.surface, &w, &h));
-        const uint32_t* pixels = plat::ImagePixels(frameLoop.surface);
+        EXPECT_TRUE(plat::ImageSize(Loop().surface, &w, &h));
+        const uint32_t* pixels = plat::ImagePixels(Loop().surface);
         return pixels ? std::vector<uint32_t>(pixels, pixels + w * h) : std::vector<uint32_t>{};
     }
     void ClearSurface() {
-        plat::SetDrawTarget(frameLoop.surface);
+        plat::SetDrawTarget(Loop().surface);
         plat::ClearDrawTarget();
     }
 };
@@ -149,8 +149,8 @@ TEST_F(PlayerDrawing, DrawsTheSpriteWhereTheCameraShowsItAndNothingWithoutAnOwne
     });
     Frames(2);
     ASSERT_NE(Player()->actor.drawTask, nullptr);
-    const int32_t left = Player()->actor.x / 10 - game.cameraX;
-    const int32_t top = Player()->actor.y / 10 - game.cameraY;
+    const int32_t left = Player()->actor.x / 10 - Game().cameraX;
+    const int32_t top = Player()->actor.y / 10 - Game().cameraY;
 
     ClearSurface();
     const std::vector<uint32_t> blank = Surface();

@@ -19,7 +19,7 @@ using namespace testsupport;
 
 class PlayerWalk : public StageFixture {
    protected:
-    const AnimSet& Anim() const { return game.animSets[0]; }
+    const AnimSet& Anim() const { return Game().animSets[0]; }
     int Plays(int sound) const {
         int n = 0;
         for (const Played& p : SoundsPlayed()) n += p.sound == sound;
@@ -136,11 +136,11 @@ TEST_F(PlayerWalk, APickaxeBreaksTheBlockAheadWhenStandingOnATile) {
         "#PBB.#",
         "######",
     });
-    game.pickaxes = 1;
+    Game().pickaxes = 1;
     Frames(1, PadRight);
     Frames(1, PadRight);  // breaks, and does not step yet
     EXPECT_EQ(TileAt(2, 1), 3);
-    EXPECT_EQ(game.pickaxes, 0);
+    EXPECT_EQ(Game().pickaxes, 0);
     EXPECT_EQ(Player()->actor.x, 320);
     EXPECT_EQ(Plays(SoundBlockBreak), 1);
 
@@ -162,7 +162,7 @@ TEST_F(PlayerWalk, APickaxeTakenOnTheWayIsSpentOnTheNextBlock) {
     Frames(1, PadRight);
     Frames(70, PadRight);
     EXPECT_EQ(Player()->actor.x, 1280) << "stopped by the second block";
-    EXPECT_EQ(game.pickaxes, 0);
+    EXPECT_EQ(Game().pickaxes, 0);
     EXPECT_EQ(TileAt(4, 1), 3);
     EXPECT_EQ(TileAt(5, 1), 66);
     EXPECT_EQ(Plays(SoundPickaxe), 1);
@@ -177,7 +177,7 @@ TEST_F(PlayerWalk, HalfwayBetweenTilesNothingBreaks) {
         "#...#",
         "#####",
     });
-    game.pickaxes = 2;
+    Game().pickaxes = 2;
     Frames(1, PadDown);
     Frames(12);
     ASSERT_EQ(Player()->actor.y, 480) << "halfway between rows 1 and 2";
@@ -186,7 +186,7 @@ TEST_F(PlayerWalk, HalfwayBetweenTilesNothingBreaks) {
     EXPECT_EQ(Player()->direction, 1);
     EXPECT_EQ(Player()->actor.x, 320);
     EXPECT_EQ(TileAt(2, 2), 66);
-    EXPECT_EQ(game.pickaxes, 2);
+    EXPECT_EQ(Game().pickaxes, 2);
     EXPECT_EQ(Plays(SoundBlockBreak), 0);
 
     // One more half step down and the block is straight ahead.
@@ -194,7 +194,7 @@ TEST_F(PlayerWalk, HalfwayBetweenTilesNothingBreaks) {
     Frames(12);
     Frames(2, PadRight);
     EXPECT_EQ(TileAt(2, 2), 3);
-    EXPECT_EQ(game.pickaxes, 1);
+    EXPECT_EQ(Game().pickaxes, 1);
 }
 
 TEST_F(PlayerWalk, TileProbeLooksAtOneTileOnTheGridAndTwoHalfway) {
@@ -237,7 +237,7 @@ TEST_F(PlayerWalk, NothingMovesOrAnimatesWhilePaused) {
     Frames(4, PadRight);
     const int32_t x = Player()->actor.x;
     Frames(1, PadButton1);  // the play scene toggles the pause after the player has moved
-    ASSERT_EQ(game.paused, 1);
+    ASSERT_EQ(Game().paused, 1);
     const int32_t pausedX = Player()->actor.x;
     EXPECT_EQ(pausedX, x + 16);
     const AnimSet before = Anim();
@@ -249,7 +249,7 @@ TEST_F(PlayerWalk, NothingMovesOrAnimatesWhilePaused) {
     EXPECT_EQ(Anim().frameTimer, before.frameTimer);
 
     Frames(1, PadButton1);
-    ASSERT_EQ(game.paused, 0);
+    ASSERT_EQ(Game().paused, 0);
     Frames(1);
     EXPECT_EQ(Player()->actor.x, pausedX + 16) << "the step goes on where it stopped";
 }

@@ -13,7 +13,7 @@ class InputTest : public ::testing::Test {
     void SetUp() override {
         plat::SelectBackend(plat::Backend::Headless);
         ASSERT_EQ(plat::InitPlatform(), 0);
-        inputState = {};
+        Input() = {};
     }
     void TearDown() override { plat::EndPlatform(); }
     static void Feed(std::vector<uint32_t> masks) {
@@ -35,13 +35,13 @@ TEST_F(InputTest, PressedMeansDownNowAndNotAtThePreviousSample) {
     for (const Expect& e : expected) {
         Pass();
         InputUpdate();
-        EXPECT_EQ(inputState.held, e.held);
-        EXPECT_EQ(inputState.pressed, e.pressed);
+        EXPECT_EQ(Input().held, e.held);
+        EXPECT_EQ(Input().pressed, e.pressed);
     }
     // After the replay there is no input.
     Pass();
     InputUpdate();
-    EXPECT_EQ(inputState.held, 0u);
+    EXPECT_EQ(Input().held, 0u);
 }
 
 TEST_F(InputTest, AKeyDownAndUpBetweenSamplesIsNeverSeen) {
@@ -52,11 +52,11 @@ TEST_F(InputTest, AKeyDownAndUpBetweenSamplesIsNeverSeen) {
     Pass();
     Pass();
     InputUpdate();
-    EXPECT_EQ(inputState.pressed, 0u);
+    EXPECT_EQ(Input().pressed, 0u);
     Pass();  // left goes down during a gap and is still down at the next sample
     Pass();
     InputUpdate();
-    EXPECT_EQ(inputState.pressed, 0x2u);
+    EXPECT_EQ(Input().pressed, 0x2u);
 }
 
 }  // namespace

@@ -69,11 +69,11 @@ TEST_F(TaskRingTest, FullPoolRefusesAndAKilledSlotIsReusedWithAZeroWorkArea) {
     for (unsigned char b : reused->work) ASSERT_EQ(b, 0);
     // The ring still visits every live task once: the root and 127 others.
     int count = 0;
-    Task* p = &taskPool[0];
+    Task* p = &TaskPool()[0];
     do {
         ++count;
         p = p->next;
-    } while (p != &taskPool[0]);
+    } while (p != &TaskPool()[0]);
     EXPECT_EQ(count, TaskPoolSize);
 }
 
@@ -115,7 +115,7 @@ TEST_F(TaskRingTest, KillingTheRootAFreeSlotOrNothingChangesNothing) {
     Make("b", 0x20);
     TaskKill(a);
     TaskKill(a);  // already free
-    TaskKill(&taskPool[0]);
+    TaskKill(&TaskPool()[0]);
     TaskKill(nullptr);
     EXPECT_EQ(RunOnce(), (Names{"root", "b"}));
 }

@@ -25,23 +25,23 @@ class StageScenesTest : public testsupport::StageFixture {
    protected:
     void SetUp() override {
         StageFixture::SetUp();
-        saveData = {};
+        SaveInUse() = {};
         Load({"##########", "#P.*....G#", "##########"});
         Frames(1);
     }
     // Enters a scene the way the player's hand-offs do: a cleared record, the stage removed.
     void Enter(TaskProc scene) {
-        SceneRecordClear(frameLoop.sceneTask);
-        frameLoop.sceneTask->proc = scene;
+        SceneRecordClear(Loop().sceneTask);
+        Loop().sceneTask->proc = scene;
         StageReset(StageResetKind::RemoveOnly);
     }
-    TaskProc Scene() const { return frameLoop.sceneTask->proc; }
+    TaskProc Scene() const { return Loop().sceneTask->proc; }
     StageClearRecord* ClearRecord() const {
-        return SceneRecordOf<StageClearRecord>(frameLoop.sceneTask);
+        return SceneRecordOf<StageClearRecord>(Loop().sceneTask);
     }
     // Anything but black on the surface.
     bool SomethingDrawn() const {
-        const uint32_t* pixels = plat::ImagePixels(frameLoop.surface);
+        const uint32_t* pixels = plat::ImagePixels(Loop().surface);
         for (int i = 0; i < 320 * 240; ++i) {
             if (pixels[i] & 0xFFFFFF) return true;
         }
@@ -50,20 +50,20 @@ class StageScenesTest : public testsupport::StageFixture {
 };
 
 TEST_F(StageScenesTest, StageClearAddsTheTimeBonusAndSavesProgressKeepingTheDisplaySettings) {
-    game.stage = 3;
-    game.stageTime = 123;
-    game.score = 1000;
-    game.clearCombo = 0;
-    saveData.furthestStage = 2;
-    saveData.screenSize = 7;
-    saveData.showFps = 2;
+    Game().stage = 3;
+    Game().stageTime = 123;
+    Game().score = 1000;
+    Game().clearCombo = 0;
+    SaveInUse().furthestStage = 2;
+    SaveInUse().screenSize = 7;
+    SaveInUse().showFps = 2;
     Enter(StageClearEnter);
     Frames(1);  // the bookkeeping run
     EXPECT_EQ(ClearRecord()->timeBonus, 1230);
-    EXPECT_EQ(game.score, 2230);
-    EXPECT_EQ(saveData.hiscore, 2230);
-    EXPECT_EQ(game.clearCombo, 1);
-    EXPECT_EQ(game.hud, nullptr);
+    EXPECT_EQ(Game().score, 2230);
+    EXPECT_EQ(SaveInUse().hiscore, 2230);
+    EXPECT_EQ(Game().clearCombo, 1);
+    EXPECT_EQ(Game().hud, nullptr);
     // The file, read back the way the game reads it: the new furthest stage and high score, the
     // display settings as they were.
     std::ifstream in("data.dat", std::ios::binary);
@@ -102,48 +102,48 @@ TEST_F(StageScenesTest, StageClearTakesButton1FromThe152ndRunOn) {
         TaskProc sceneAfter;
     } cases[] = {{151, StageClearRun}, {152, StageClearLeave}};
     for (const auto& c : cases) {
-        game.stage = 3;
+        Game().stage = 3;
         Enter(StageClearEnter);
         Frames(c.pressedOnRun - 1);
         Frames(1, PadButton1);
         EXPECT_EQ(Scene(), c.sceneAfter) << "button 1 on run " << c.pressedOnRun;
     }
     Frames(1);  // the leave step
-    EXPECT_EQ(game.stage, 4);
+    EXPECT_EQ(Game().stage, 4);
     EXPECT_EQ(Scene(), SceneRoute);
 }
 
 TEST_F(StageScenesTest, ThirdClearGivesALifeCappedAt99AndTheScoreIsCapped) {
-    game.clearCombo = 2;
-    game.lives = 99;
-    game.score = 99999990 - 1000;
-    game.stageTime = 300;
-    game.stage = 15;
-    saveData.furthestStage = 9;
+    Game().clearCombo = 2;
+    Game().lives = 99;
+    Game().score = 99999990 - 1000;
+    Game().stageTime = 300;
+    Game().stage = 15;
+    SaveInUse().furthestStage = 9;
     Enter(StageClearEnter);
     Frames(1);
-    EXPECT_EQ(game.clearCombo, 0);
-    EXPECT_EQ(game.lives, 99);
+    EXPECT_EQ(Game().clearCombo, 0);
+    EXPECT_EQ(Game().lives, 99);
     EXPECT_EQ(ClearRecord()->extraLife, 1);
-    EXPECT_EQ(game.score, 99999990);
-    EXPECT_EQ(saveData.hiscore, 99999990);
-    EXPECT_EQ(saveData.furthestStage, 15);
+    EXPECT_EQ(Game().score, 99999990);
+    EXPECT_EQ(SaveInUse().hiscore, 99999990);
+    EXPECT_EQ(SaveInUse().furthestStage, 15);
     // After stage 15 the ending follows instead of a sixteenth stage.
     Frames(61 + 89);
     Frames(1, PadButton1);
     Frames(1);
     EXPECT_EQ(Scene(), EndingEnter);
-    EXPECT_EQ(game.stage, 15);
+    EXPECT_EQ(Game().stage, 15);
 }
 
 TEST_F(StageScenesTest, TimeOutKillsThePlayerAfterThirtyUnpausedFrames) {
     Frames(5);
-    game.stageTime = 1;
-    game.timeTick = 0;
+    Game().stageTime = 1;
+    Game().timeTick = 0;
     Frames(29);
     EXPECT_EQ(Player()->state, Playing);
     Frames(1);
-    EXPECT_EQ(game.stageTime, 0);
+    EXPECT_EQ(Game().stageTime, 0);
     EXPECT_EQ(Player()->state, Dying);
     const auto played = SoundsPlayed();
     ASSERT_FALSE(played.empty());
@@ -152,26 +152,26 @@ TEST_F(StageScenesTest, TimeOutKillsThePlayerAfterThirtyUnpausedFrames) {
 
 TEST_F(StageScenesTest, TheRunThatTogglesThePauseDoesNotCountAndNothingTogglesWhileDying) {
     Frames(5);
-    const int32_t tick = game.timeTick;
+    const int32_t tick = Game().timeTick;
     Frames(1, PadButton1);
-    EXPECT_EQ(game.paused, 1);
-    EXPECT_EQ(game.timeTick, tick);
+    EXPECT_EQ(Game().paused, 1);
+    EXPECT_EQ(Game().timeTick, tick);
     Frames(10);
-    EXPECT_EQ(game.timeTick, tick);
+    EXPECT_EQ(Game().timeTick, tick);
     Frames(1, PadButton1);
-    EXPECT_EQ(game.paused, 0);
-    EXPECT_EQ(game.timeTick, tick);
+    EXPECT_EQ(Game().paused, 0);
+    EXPECT_EQ(Game().timeTick, tick);
     Player()->state = Dying;
     Frames(1, PadButton1);
-    EXPECT_EQ(game.paused, 0);
+    EXPECT_EQ(Game().paused, 0);
 }
 
 TEST_F(StageScenesTest, GameOverWaits62RunsThenContinueRestartsTheStage) {
-    game.stage = 9;
-    game.lives = -1;
-    game.score = 4321;
-    game.clearCombo = 2;
-    game.pickaxes = 2;
+    Game().stage = 9;
+    Game().lives = -1;
+    Game().score = 4321;
+    Game().clearCombo = 2;
+    Game().pickaxes = 2;
     Enter(SceneRoute);
     Frames(1);
     EXPECT_EQ(Scene(), GameOverEnter);
@@ -184,27 +184,27 @@ TEST_F(StageScenesTest, GameOverWaits62RunsThenContinueRestartsTheStage) {
     EXPECT_EQ(CurrentTransition()->kind, FadeOut);
     Frames(44);
     EXPECT_EQ(Scene(), SceneRoute);
-    EXPECT_EQ(game.lives, 3);
-    EXPECT_EQ(game.score, 0);
-    EXPECT_EQ(game.clearCombo, 0);
-    EXPECT_EQ(game.stage, 9);
+    EXPECT_EQ(Game().lives, 3);
+    EXPECT_EQ(Game().score, 0);
+    EXPECT_EQ(Game().clearCombo, 0);
+    EXPECT_EQ(Game().stage, 9);
 }
 
 TEST_F(StageScenesTest, GameEndOnTheGameOverScreenReturnsToTheTitle) {
-    game.lives = -1;
+    Game().lives = -1;
     Enter(SceneRoute);
     Frames(1 + 62 + 42);
     Frames(1, PadDown);
     Frames(1, PadButton1);
     Frames(44);
     EXPECT_EQ(Scene(), TitleEnter);
-    EXPECT_EQ(game.stage, 1);
-    EXPECT_EQ(game.lives, 3);
+    EXPECT_EQ(Game().stage, 1);
+    EXPECT_EQ(Game().lives, 3);
 }
 
 TEST_F(StageScenesTest, EndingPromptAcceptsButtonOneOnce) {
-    game.score = 98250;
-    SceneRecordClear(frameLoop.sceneTask);
+    Game().score = 98250;
+    SceneRecordClear(Loop().sceneTask);
     Enter(EndingEnter);
     Frames(62);  // 61 black runs, then the fade-in and the jingle
     EXPECT_EQ(Scene(), EndingRun);
@@ -212,15 +212,15 @@ TEST_F(StageScenesTest, EndingPromptAcceptsButtonOneOnce) {
     // The counter steps by two: the prompt shows from the 191st run.
     Frames(189);
     Frames(1, PadButton1);  // run 190: no prompt yet
-    EXPECT_EQ(SceneRecordOf<EndingRecord>(frameLoop.sceneTask)->exitRequested, 0);
+    EXPECT_EQ(SceneRecordOf<EndingRecord>(Loop().sceneTask)->exitRequested, 0);
     Frames(1);
     Frames(1, PadButton1);  // run 192
-    EXPECT_EQ(SceneRecordOf<EndingRecord>(frameLoop.sceneTask)->exitRequested, 1);
+    EXPECT_EQ(SceneRecordOf<EndingRecord>(Loop().sceneTask)->exitRequested, 1);
     ASSERT_NE(CurrentTransition(), nullptr);
-    Task* fade = game.transition;
+    Task* fade = Game().transition;
     Frames(1);
     Frames(1, PadButton1);  // a second press changes nothing
-    EXPECT_EQ(game.transition, fade);
+    EXPECT_EQ(Game().transition, fade);
     // Done 42 frames after run 192, found on the 43rd (EndingLeave next), title on the 44th.
     Frames(42);
     EXPECT_EQ(Scene(), TitleEnter);

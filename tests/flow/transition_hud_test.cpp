@@ -38,7 +38,7 @@ TEST(Transition, IsDoneAtTheEndOfItsFortySecondDrawingFrame) {
 class PlayScreenTest : public StageFixture {
    protected:
     uint32_t Pixel(int x, int y) {
-        return plat::ImagePixels(frameLoop.surface)[y * 320 + x] & 0xFFFFFF;
+        return plat::ImagePixels(Loop().surface)[y * 320 + x] & 0xFFFFFF;
     }
 };
 
@@ -48,12 +48,12 @@ TEST_F(PlayScreenTest, OpeningWipeFreezesWhilePausedAndResumesWhereItStopped) {
     ASSERT_NE(CurrentTransition(), nullptr);
     EXPECT_EQ(CurrentTransition()->progress, 32);
     Frames(1, testsupport::PadButton1);  // pauses
-    ASSERT_EQ(game.paused, 1);
+    ASSERT_EQ(Game().paused, 1);
     Frames(20);
     EXPECT_EQ(CurrentTransition()->progress, 32);
     // The scene lifts the pause before the wipe runs, so that frame advances already.
     Frames(1, testsupport::PadButton1);
-    EXPECT_EQ(game.paused, 0);
+    EXPECT_EQ(Game().paused, 0);
     EXPECT_EQ(CurrentTransition()->progress, 40);
     // 42 unpaused drawing frames in all: 41 advances to 328, then the one that sets done (5 + 36
     // + 1 here); play
@@ -62,19 +62,19 @@ TEST_F(PlayScreenTest, OpeningWipeFreezesWhilePausedAndResumesWhereItStopped) {
     ASSERT_NE(CurrentTransition(), nullptr);
     EXPECT_EQ(CurrentTransition()->done, 1);
     Frames(1);
-    EXPECT_EQ(game.transition, nullptr);
+    EXPECT_EQ(Game().transition, nullptr);
 }
 
 TEST_F(PlayScreenTest, HudShowsFromItsSecondFrameAndWritesTheScoreCapBack) {
     Load({"##########", "#P......G#", "##########"});
     Frames(60);  // the opening wipe is long gone
-    ASSERT_NE(game.hud, nullptr);
-    game.score = 100000000;
+    ASSERT_NE(Game().hud, nullptr);
+    Game().score = 100000000;
     Frames(1);
-    EXPECT_EQ(game.score, ScoreCap);
+    EXPECT_EQ(Game().score, ScoreCap);
     // The HUD row is drawn over the map; a fresh HUD task first only arms itself.
     const uint32_t withHud = Pixel(200, 235);
-    TaskKill(game.hud);
+    TaskKill(Game().hud);
     HudCreate();
     Frames(1);
     const uint32_t armedOnly = Pixel(200, 235);
@@ -88,7 +88,7 @@ TEST_F(PlayScreenTest, PauseOverlayDimsEverythingAndSaysPause) {
     Frames(60);
     const uint32_t before = Pixel(100, 50);
     Frames(1, testsupport::PadButton1);
-    ASSERT_EQ(game.paused, 1);
+    ASSERT_EQ(Game().paused, 1);
     Frames(1);
     const uint32_t dimmed = Pixel(100, 50);
     EXPECT_NE(dimmed, before);

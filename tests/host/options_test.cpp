@@ -43,8 +43,16 @@ TEST(Options, AcceptsEveryOption) {
     EXPECT_TRUE(o.rulesOnly && o.headless);
     ASSERT_EQ(Parse({"--data", "/opt/zq", "--verify", "run.txt"}, &o, &error), OptionsResult::Run)
         << error;
-    EXPECT_EQ(o.verifyPath, "run.txt");
+    EXPECT_EQ(o.verifyPaths, std::vector<std::string>{"run.txt"});
     EXPECT_EQ(o.dataFolder, "/opt/zq");
+    EXPECT_EQ(o.verifyJobs, 1);
+    // Many files, up to the next option, judged on --jobs threads.
+    ASSERT_EQ(
+        Parse({"--verify", "a.txt", "b.txt", "c.txt", "--jobs", "64", "--data", "d"}, &o, &error),
+        OptionsResult::Run)
+        << error;
+    EXPECT_EQ(o.verifyPaths, (std::vector<std::string>{"a.txt", "b.txt", "c.txt"}));
+    EXPECT_EQ(o.verifyJobs, 64);
     // Games are kept unless the player says otherwise; the listing needs only the data.
     EXPECT_TRUE(o.keepRuns);
     ASSERT_EQ(Parse({"--no-keep-runs", "--window-size", "320"}, &o, &error), OptionsResult::Run);
@@ -103,6 +111,14 @@ TEST(Options, RejectsBadInputNamingIt) {
         {{"--stage", "3", "--verify", "run.txt"}, "--verify"},
         {{"--list-runs", "--headless"}, "--list-runs"},
         {{"--list-runs", "--verify", "run.txt"}, "--list-runs"},
+        {{"--verify", "a.txt", "", "b.txt"}, "--verify"},
+        {{"--verify", "a.txt", "--jobs", "0"}, "--jobs"},
+        {{"--verify", "a.txt", "--jobs", "65"}, "--jobs"},
+        {{"--verify", "a.txt", "--jobs", "99999999999"}, "--jobs"},
+        {{"--verify", "a.txt", "--jobs"}, "--jobs"},
+        {{"--jobs", "2"}, "--jobs"},
+        {{"--list-runs", "--jobs", "2"}, "--jobs"},
+        {{"--jobs", "2", "--headless"}, "--jobs"},
         {{"--submit"}, "--submit"},
         {{"--submit", "r.zqr", "--headless"}, "--submit"},
         {{"--name", ""}, "--name"},

@@ -22,7 +22,7 @@ class SaveDataTest : public ::testing::Test {
         std::string pattern = (fs::temp_directory_path() / "zq-save-XXXXXX").string();
         dir_ = mkdtemp(pattern.data());
         fs::current_path(dir_);
-        saveData = {};
+        SaveInUse() = {};
     }
     void TearDown() override {
         fs::current_path(previous_);
@@ -47,9 +47,9 @@ std::string Bytes(std::initializer_list<int> values) {
 
 TEST_F(SaveDataTest, MissingFileLeavesEverythingZero) {
     SaveDataRead();
-    EXPECT_EQ(saveData.furthestStage, 0);
-    EXPECT_EQ(saveData.hiscore, 0);
-    EXPECT_EQ(saveData.showFps, 0);
+    EXPECT_EQ(SaveInUse().furthestStage, 0);
+    EXPECT_EQ(SaveInUse().hiscore, 0);
+    EXPECT_EQ(SaveInUse().showFps, 0);
 }
 
 TEST_F(SaveDataTest, ReadsWhatTheFileSuppliesWhateverItsLength) {
@@ -66,22 +66,22 @@ TEST_F(SaveDataTest, ReadsWhatTheFileSuppliesWhateverItsLength) {
         {23, {4, 12345, -1, 7, 1}},
     };
     for (const Case& c : cases) {
-        saveData = {};
+        SaveInUse() = {};
         Write(full.substr(0, c.length));
         SaveDataRead();
-        EXPECT_EQ(saveData.furthestStage, c.expected.furthestStage) << c.length;
-        EXPECT_EQ(saveData.hiscore, c.expected.hiscore) << c.length;
-        EXPECT_EQ(saveData.fullScreen, c.expected.fullScreen) << c.length;
-        EXPECT_EQ(saveData.screenSize, c.expected.screenSize) << c.length;
-        EXPECT_EQ(saveData.showFps, c.expected.showFps) << c.length;
+        EXPECT_EQ(SaveInUse().furthestStage, c.expected.furthestStage) << c.length;
+        EXPECT_EQ(SaveInUse().hiscore, c.expected.hiscore) << c.length;
+        EXPECT_EQ(SaveInUse().fullScreen, c.expected.fullScreen) << c.length;
+        EXPECT_EQ(SaveInUse().screenSize, c.expected.screenSize) << c.length;
+        EXPECT_EQ(SaveInUse().showFps, c.expected.showFps) << c.length;
     }
 }
 
 TEST_F(SaveDataTest, SaveWritesExactlyTwentyBytesOverALongerFile) {
     Write(std::string(23, '\x05'));
     SaveDataRead();
-    saveData.furthestStage = 4;
-    saveData.hiscore = 12345;
+    SaveInUse().furthestStage = 4;
+    SaveInUse().hiscore = 12345;
     SaveDataWrite();
     const std::string expected =
         Bytes({4, 0, 0, 0, 0x39, 0x30, 0, 0, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5, 5});
@@ -94,7 +94,7 @@ TEST_F(SaveDataTest, AFailedSaveIsSilentAndKeepsTheOldFile) {
     Write(old);
     // The temporary file cannot be created where a folder of that name stands.
     fs::create_directory("data.dat.tmp");
-    saveData.hiscore = 999;
+    SaveInUse().hiscore = 999;
     SaveDataWrite();
     EXPECT_EQ(Read(), old);
 }
@@ -114,9 +114,9 @@ TEST_F(SaveDataTest, AnUnreadableFileIsNeverWrittenOver) {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0)) _exit(10);
         if (std::freopen("stderr.txt", "w", stderr) == nullptr) _exit(11);
         SaveDataRead();
-        const bool defaults = saveData.furthestStage == 0 && saveData.hiscore == 0;
-        saveData.furthestStage = 1;
-        saveData.hiscore = 10;
+        const bool defaults = SaveInUse().furthestStage == 0 && SaveInUse().hiscore == 0;
+        SaveInUse().furthestStage = 1;
+        SaveInUse().hiscore = 10;
         SaveDataWrite();
         std::fflush(stderr);
         _exit(defaults ? 0 : 12);
@@ -156,7 +156,7 @@ TEST_F(SaveDataTest, TheTemporaryFileIsMadeAfreshNeverThroughALink) {
             fs::create_symlink("victim", "data.dat.tmp");
         }
         SaveDataRead();
-        saveData.hiscore = 999;
+        SaveInUse().hiscore = 999;
         SaveDataWrite();
         if (what == AtTemporaryName::StalePlainFile) {
             EXPECT_EQ(Read(), saved);

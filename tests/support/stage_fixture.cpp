@@ -9,9 +9,9 @@
 
 #include "base/replay.h"
 #include "core/frame_loop.h"
-#include "core/input.h"
 #include "flow/glyph_text.h"
 #include "flow/scene.h"
+#include "flow/session.h"
 #include "flow/stage_scenes.h"
 #include "platform/platform.h"
 #include "play_folder.h"
@@ -57,38 +57,40 @@ void StageFixture::SetUp() {
     fs::create_directory(fs::path(folder_) / "map_t");
     fs::current_path(folder_);
 
-    game = GameState{};
-    inputState = InputState{};
-    frameLoop = FrameLoop{};
-    plat::SelectBackend(plat::Backend::Headless);
+    SessionStart start;
+    start.backend = plat::Backend::Headless;
+    start.save = SaveKeeping::File;  // the tests read what a stage clear saves
+    start.soundLog = true;           // and the sounds played
+    session_ = NewSession(start);
+    UseSession(session_.get());
     ASSERT_EQ(plat::InitPlatform(), 0);
-    plat::SeedRandom(1);
     plat::SetTransparentColour(0, 128, 128);
     plat::SetDrawableImageCreation(1);
-    frameLoop.surface = plat::MakeOffscreenSurface(320, 240, 0);
+    Loop().surface = plat::MakeOffscreenSurface(320, 240, 0);
     plat::SetDrawableImageCreation(0);
     LoadGlyphSheets();
     TaskPoolInit(RootIdle);
-    frameLoop.sceneTask = TaskCreate(SceneBoot, TaskPriority::Scene);
+    Loop().sceneTask = TaskCreate(SceneBoot, TaskPriority::Scene);
     // The boot frame loads every asset and resets the game, as at program start.
-    SceneBoot(frameLoop.sceneTask);
+    SceneBoot(Loop().sceneTask);
 }
 
 void StageFixture::TearDown() {
     GameTeardown();
     plat::EndPlatform();
+    session_.reset();
     fs::current_path(previousDir_);
     playfolder::RemoveFolder(folder_);
 }
 
 void StageFixture::LoadTiles(int width, int height, const std::vector<uint8_t>& tiles, int stage) {
     std::ofstream(StagePath(stage), std::ios::binary) << MapFile(width, height, tiles);
-    game.stage = stage;
+    Game().stage = stage;
     soundEventsBefore_ = plat::SoundEvents().size();
     ASSERT_TRUE(StageReset(StageResetKind::StartAfresh)) << "the stage was refused";
     // Play begins from a record the stage intro cleared.
-    SceneRecordClear(frameLoop.sceneTask);
-    frameLoop.sceneTask->proc = PlayRun;
+    SceneRecordClear(Loop().sceneTask);
+    Loop().sceneTask->proc = PlayRun;
 }
 
 void StageFixture::Load(const std::vector<std::string>& rows, int stage) {
@@ -112,7 +114,7 @@ void StageFixture::Frames(int count, uint32_t pad) {
     plat::PlayReplay(replay);
     for (int i = 0; i < count; ++i) {
         plat::PumpMessages();
-        plat::SetDrawTarget(frameLoop.surface);
+        plat::SetDrawTarget(Loop().surface);
         plat::ClearDrawTarget();
         TaskRingRun();
         ++frame_;
@@ -120,11 +122,11 @@ void StageFixture::Frames(int count, uint32_t pad) {
 }
 
 PlayerRecord* StageFixture::Player() {
-    return PlayerOf(game.player);
+    return PlayerOf(Game().player);
 }
 
 uint8_t StageFixture::TileAt(int column, int row) {
-    return game.map ? ::TileAt(*game.map, column, row) : 0;
+    return Game().map ? ::TileAt(*Game().map, column, row) : 0;
 }
 
 std::vector<StageFixture::Played> StageFixture::SoundsPlayed() const {
@@ -133,7 +135,7 @@ std::vector<StageFixture::Played> StageFixture::SoundsPlayed() const {
     for (size_t i = soundEventsBefore_; i < events.size(); ++i) {
         if (!events[i].play) continue;
         for (int id = 0; id < SoundCount; ++id) {
-            if (game.sounds[id] == events[i].sound) out.push_back({events[i].frame, id});
+            if (Game().sounds[id] == events[i].sound) out.push_back({events[i].frame, id});
         }
     }
     return out;

@@ -19,11 +19,13 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "actors/player.h"
 #include "core/task.h"
+#include "flow/session.h"
 
 namespace testsupport {
 
@@ -54,6 +56,7 @@ class StageFixture : public ::testing::Test {
     std::vector<Played> SoundsPlayed() const;
 
    private:
+    std::unique_ptr<Session> session_;
     std::string folder_;
     std::string previousDir_;
     int64_t frame_ = 0;

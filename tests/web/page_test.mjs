@@ -316,6 +316,47 @@ test('with the test hook the canvas equals the desktop screenshot of the same pa
   await context.close();
 });
 
+test('watching: seeks from the snapshots show the desktop\'s picture at each pass, in any order, also after the end', async () => {
+  const replay = path.join(testFiles, 'full-1.txt');
+  fs.copyFileSync(path.join(replaysDir, 'full-1.txt'), replay);
+  const folder = nativeFolder('seeks');
+  const {context, page, errors} = await openPage();
+  await page.goto(`${origin}/?watch=/test/full-1.txt&test-seed=1&stop-at=1`);
+  await page.waitForFunction(() => window.zqPage && zqPage.watch && zqPage.watch.pass === 1);
+  await page.evaluate(() => zqPage.watch.pause());
+  const total = await page.evaluate(() => zqPage.watch.total);
+  // Paused, the page plays ahead of the viewer between display frames until the whole run has
+  // its snapshots (one after the first pass, then one every 1000), and the viewer stays put.
+  const every = Math.floor(total / 1000) + 1;
+  await page.waitForFunction((n) => zqPage.watch.snapshots().count === n, every,
+                             {timeout: 120000});
+  assert.equal(await page.evaluate(() => zqPage.watch.pass), 1);
+  const seekTo = async (n) => {
+    await page.evaluate((n) => { zqPage.watch.seekMs = null; zqPage.watch.seek(n); }, n);
+    await page.waitForFunction(() => zqPage.watch.seekMs !== null);
+    assert.equal(await page.evaluate(() => zqPage.watch.pass), n);
+    const url = reference(folder, `seek-${n}`, ['--play', replay, '--frames', String(n)]);
+    assert.equal(await canvasDifference(page, url), 0, `pass ${n}, by a seek`);
+    // A seek back or ahead puts back a snapshot: the run was not started again, which would
+    // have dropped them.
+    assert.equal(await page.evaluate(() => zqPage.watch.snapshots().count), every, `pass ${n}`);
+  };
+  // Shuffled: back and ahead, on a snapshot's pass and just after one, the second pass (from the
+  // first snapshot), the last pass.
+  for (const n of [52345, 1001, total, 2, 31000, 12377, 70000, total - 1]) await seekTo(n);
+  await shoot(page, 'watch-seek-full');
+  // Played to its last pass the run is shown as ended; it is held there, and a seek back still
+  // comes from the snapshots.
+  await page.evaluate((n) => { zqPage.watch.seek(n); zqPage.watch.setSpeed(8); }, total - 40);
+  await waitForState(page, 'ended');
+  assert.equal(await page.evaluate(() => zqPage.watch.pass), total);
+  assert.match(await page.textContent('#status'), /played to its end/);
+  await seekTo(40000);
+  assert.equal(await page.evaluate(() => zqPage.state), 'running');
+  assert.deepEqual(errors, []);
+  await context.close();
+});
+
 test('Z starts a game: the stage intro shows and the audio context is running', async () => {
   // The desktop's intro picture: the title idles, Z is pressed once, the intro holds "stage 1".
   const folder = nativeFolder('intro');

@@ -32,33 +32,33 @@ class CameraTest : public testsupport::StageFixture {
 TEST_F(CameraTest, FollowsThePlayerAndStaysOnTheMap) {
     LoadWide(40);
     PlayerAt(0, 0);
-    EXPECT_EQ(game.cameraX, 0);
-    EXPECT_EQ(game.cameraY, 0);
+    EXPECT_EQ(Game().cameraX, 0);
+    EXPECT_EQ(Game().cameraY, 0);
     PlayerAt(2000, 0);
-    EXPECT_EQ(game.cameraX, 56);
+    EXPECT_EQ(Game().cameraX, 56);
     PlayerAt(39 * 320, 8 * 320);  // the far corner: the view's edge is the map's
-    EXPECT_EQ(game.cameraX, 40 * 32 - 320);
-    EXPECT_EQ(game.cameraY, 9 * 32 - 240);
+    EXPECT_EQ(Game().cameraX, 40 * 32 - 320);
+    EXPECT_EQ(Game().cameraY, 9 * 32 - 240);
     PlayerAt(-3, 0);  // truncating division: -3 / 10 is 0, clamped to 0
-    EXPECT_EQ(game.cameraX, 0);
+    EXPECT_EQ(Game().cameraX, 0);
 }
 
 TEST_F(CameraTest, ExactlyOneScreenWideStaysAtZero) {
     LoadWide(10);
     for (int32_t x : {0, 1000, 2880}) {
         PlayerAt(x, 0);
-        EXPECT_EQ(game.cameraX, 0) << x;
+        EXPECT_EQ(Game().cameraX, 0) << x;
     }
 }
 
 TEST_F(CameraTest, NarrowMapShowsAgainstTheRightEdgeWithOutsideChipsLeft) {
     LoadWide(8);
     PlayerAt(320, 320);
-    EXPECT_EQ(game.cameraX, -64);
-    plat::SetDrawTarget(frameLoop.surface);
+    EXPECT_EQ(Game().cameraX, -64);
+    plat::SetDrawTarget(Loop().surface);
     plat::ClearDrawTarget();
-    MapDraw(game.cameraX, 0);
-    const uint32_t* pixels = plat::ImagePixels(frameLoop.surface);
+    MapDraw(Game().cameraX, 0);
+    const uint32_t* pixels = plat::ImagePixels(Loop().surface);
     // The wall of column 0 starts at x 64; left of it the outside chip 0x00 is drawn, which
     // differs from the wall chip.
     int differing = 0;
@@ -85,14 +85,14 @@ TEST(MapDrawThemes, ThemedChipsForWallsAndFloorOnly) {
 
 TEST_F(CameraTest, AnOffsetCameraShiftsEveryChipByTheRemainder) {
     LoadWide(40);
-    plat::SetDrawTarget(frameLoop.surface);
+    plat::SetDrawTarget(Loop().surface);
     plat::ClearDrawTarget();
     MapDraw(0, 0);
-    std::vector<uint32_t> atZero(plat::ImagePixels(frameLoop.surface),
-                                 plat::ImagePixels(frameLoop.surface) + 320 * 240);
+    std::vector<uint32_t> atZero(plat::ImagePixels(Loop().surface),
+                                 plat::ImagePixels(Loop().surface) + 320 * 240);
     plat::ClearDrawTarget();
     MapDraw(50, 0);  // start column 1, offset 18: the first chip lands at x -18
-    const uint32_t* shifted = plat::ImagePixels(frameLoop.surface);
+    const uint32_t* shifted = plat::ImagePixels(Loop().surface);
     for (int y = 0; y < 240; y += 7) {
         for (int x = 0; x < 270; x += 5) {
             ASSERT_EQ(shifted[y * 320 + x], atZero[y * 320 + x + 50]) << x << "," << y;

@@ -45,7 +45,7 @@ class StageLoadTest : public StageFixture {
     // Writes the file as stage 1 and loads it; the refusal message, if any.
     std::string LoadBytes(const std::string& bytes, bool write = true) {
         if (write) std::ofstream(StagePath(1), std::ios::binary) << bytes;
-        game.stage = 1;
+        Game().stage = 1;
         testing::internal::CaptureStderr();
         StageReset(StageResetKind::StartAfresh);
         return testing::internal::GetCapturedStderr();
@@ -77,11 +77,11 @@ TEST_F(StageLoadTest, RefusesEveryBadMapBeforeSpawningAnything) {
         EXPECT_NE(message.find(c.says), std::string::npos) << message;
         EXPECT_EQ(message.find('\n'), message.size() - 1) << message;
         EXPECT_EQ(GameRunEnd(), RunEnd::StageRefused) << c.says;
-        EXPECT_EQ(game.map, nullptr);
-        EXPECT_EQ(game.player, nullptr);
-        EXPECT_EQ(game.hud, nullptr);
-        EXPECT_EQ(game.transition, nullptr);
-        EXPECT_EQ(game.collectibles->count, 0);
+        EXPECT_EQ(Game().map, nullptr);
+        EXPECT_EQ(Game().player, nullptr);
+        EXPECT_EQ(Game().hud, nullptr);
+        EXPECT_EQ(Game().transition, nullptr);
+        EXPECT_EQ(Game().collectibles->count, 0);
     }
     std::remove(StagePath(1).c_str());
     EXPECT_NE(LoadBytes("", false).find("cannot be opened"), std::string::npos);
@@ -99,39 +99,39 @@ TEST_F(StageLoadTest, SpawnsInRowOrderAndTurnsMarksIntoFloor) {
         1, 1,  1,  1,  1,  1, 1,   1, 1,  1,
     };
     LoadTiles(10, 5, tiles);
-    ASSERT_NE(game.goal, nullptr);
-    EXPECT_EQ(TaskRecord<ItemRecord>(game.goal)->actor.x, 1 * 320);
+    ASSERT_NE(Game().goal, nullptr);
+    EXPECT_EQ(TaskRecord<ItemRecord>(Game().goal)->actor.x, 1 * 320);
     EXPECT_EQ(TileAt(1, 1), 3);
     EXPECT_EQ(TileAt(8, 1), 3);
     EXPECT_EQ(TileAt(1, 2), 66);
     EXPECT_EQ(TileAt(1, 3), 51);
     EXPECT_EQ(TileAt(2, 3), 65);
-    EXPECT_EQ(game.collectiblesLeft, 3);
-    ASSERT_EQ(game.collectibles->count, 3);
+    EXPECT_EQ(Game().collectiblesLeft, 3);
+    ASSERT_EQ(Game().collectibles->count, 3);
     // Row by row: (2,1), (3,2), (8,3).
-    const ActorNode* n = game.collectibles->head;
+    const ActorNode* n = Game().collectibles->head;
     EXPECT_EQ(TaskRecord<ItemRecord>(n->actor)->actor.x, 2 * 320);
     EXPECT_EQ(TaskRecord<ItemRecord>(n->next->actor)->actor.y, 2 * 320);
     EXPECT_EQ(TaskRecord<ItemRecord>(n->next->next->actor)->actor.x, 8 * 320);
     // Bonus items: pickaxe, treasure 1000, treasure 3000 with their kinds.
-    ASSERT_EQ(game.bonusItems->count, 3);
+    ASSERT_EQ(Game().bonusItems->count, 3);
     const int expectedKinds[] = {HitKindPickaxe, HitKindTreasure1000, HitKindTreasure3000};
     const int expectedAnims[] = {0, 1, 2};
     int i = 0;
-    for (const ActorNode* node = game.bonusItems->head; node; node = node->next, ++i) {
+    for (const ActorNode* node = Game().bonusItems->head; node; node = node->next, ++i) {
         EXPECT_EQ(TaskRecord<ItemRecord>(node->actor)->box.kind, expectedKinds[i]);
         EXPECT_EQ(TaskRecord<ItemRecord>(node->actor)->animIndex, expectedAnims[i]);
     }
-    ASSERT_EQ(game.enemies->count, 2);
-    ASSERT_NE(game.player, nullptr);
+    ASSERT_EQ(Game().enemies->count, 2);
+    ASSERT_NE(Game().player, nullptr);
     EXPECT_EQ(Player()->actor.x, 2 * 320);
     EXPECT_EQ(Player()->actor.y, 2 * 320);
-    EXPECT_EQ(game.playerBox, &Player()->box);
-    EXPECT_NE(game.hud, nullptr);
-    ASSERT_NE(game.transition, nullptr);
-    EXPECT_EQ(game.map->viewColumns, 12);
-    EXPECT_EQ(game.map->viewRows, 9);
-    EXPECT_EQ(game.map->theme, 0);
+    EXPECT_EQ(Game().playerBox, &Player()->box);
+    EXPECT_NE(Game().hud, nullptr);
+    ASSERT_NE(Game().transition, nullptr);
+    EXPECT_EQ(Game().map->viewColumns, 12);
+    EXPECT_EQ(Game().map->viewRows, 9);
+    EXPECT_EQ(Game().map->theme, 0);
     // The music starts looping at the end of the load.
     const auto played = SoundsPlayed();
     ASSERT_FALSE(played.empty());
@@ -142,19 +142,19 @@ TEST_F(StageLoadTest, ExtraLayersAreReadAndIgnoredAndAMapWithoutCollectiblesHasA
     std::vector<uint8_t> tiles = {1, 1, 1, 1, 68, 64, 1, 1, 1};
     tiles.resize(tiles.size() * 2, 50);  // a second layer full of collectible marks
     LoadTiles(3, 3, tiles);
-    EXPECT_EQ(game.collectiblesLeft, 0);
-    EXPECT_EQ(game.collectibles->count, 0);
-    EXPECT_NE(game.goal, nullptr);
+    EXPECT_EQ(Game().collectiblesLeft, 0);
+    EXPECT_EQ(Game().collectibles->count, 0);
+    EXPECT_NE(Game().goal, nullptr);
 }
 
 TEST_F(StageLoadTest, EachLoadReplacesTheMapAndItsTileSheet) {
     Load({"###", "#P#", "###"});
-    const int firstSheet = game.map->chipImage;
+    const int firstSheet = Game().map->chipImage;
     StageReset(StageResetKind::StartAfresh);
-    EXPECT_NE(game.map->chipImage, firstSheet);
+    EXPECT_NE(Game().map->chipImage, firstSheet);
     int w = 0, h = 0;
     EXPECT_FALSE(plat::ImageSize(firstSheet, &w, &h));
-    EXPECT_TRUE(plat::ImageSize(game.map->chipImage, &w, &h));
+    EXPECT_TRUE(plat::ImageSize(Game().map->chipImage, &w, &h));
 }
 
 }  // namespace

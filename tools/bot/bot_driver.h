@@ -1,11 +1,14 @@
 // The bot's hands: before every pass of the game's own loop it decides which pad bits a player
 // would hold, and hands them to the platform's input exactly as a replay would. In play it walks
-// the planned route and checks each next step by running the game ahead on a copy of itself.
+// the planned route and checks each next step by playing the game on from a snapshot of its
+// session, then going back to the snapshot to take the step it chose.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
+
+struct Session;
 
 struct BotSettings {
     int32_t stage = 0;     // 0: the whole game from the title and back; else stage N alone
@@ -23,7 +26,8 @@ struct BotOutcome {
     std::string failure;           // why the run stopped short
 };
 
-void BotInstall(const BotSettings& settings);
+// The bot plays `session`, which must outlive the run and be current while it runs.
+void BotInstall(const BotSettings& settings, Session& session);
 // Called by the loop before each pass takes its input, and after each pass.
 void BotBeforePass();
 void BotAfterPass();

@@ -11,6 +11,7 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -19,8 +20,8 @@
 #include "bot_folder.h"
 #include "core/frame_loop.h"
 #include "core/state_dump.h"
-#include "flow/game_hooks_install.h"
 #include "flow/scene.h"
+#include "flow/session.h"
 #include "platform/platform.h"
 
 namespace {
@@ -163,13 +164,18 @@ int main(int argc, char** argv) {
     settings.stage = args.stage;
     settings.horizon = args.horizon;
     settings.passLimit = args.limit > 0 ? args.limit : (args.stage == 0 ? 400000 : 40000);
-    BotInstall(settings);
 
-    plat::SeedRandom(args.seed);
-    plat::StartRecording(args.seed);
-    plat::SelectBackend(plat::Backend::Headless);
-    InstallGameHooks();
-    SetStartStage(args.stage == 0 ? 1 : args.stage);
+    SessionStart start;
+    start.seed = args.seed;
+    start.stage = args.stage == 0 ? 1 : args.stage;
+    start.backend = plat::Backend::Headless;
+    start.save = SaveKeeping::File;  // data.dat of the scratch folder, as a player's game has
+    start.recording = true;
+    // The state dump of the run's end is part of what the bot writes.
+    start.soundLog = true;
+    const std::unique_ptr<Session> session = NewSession(start);
+    UseSession(session.get());
+    BotInstall(settings, *session);
     RunControl control;
     control.beforePass = BotBeforePass;
     control.afterPass = BotAfterPass;

@@ -10,6 +10,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -17,8 +18,8 @@
 #include "bot_folder.h"
 #include "core/frame_loop.h"
 #include "core/task_names.h"
-#include "flow/game_hooks_install.h"
 #include "flow/scene.h"
+#include "flow/session.h"
 #include "platform/platform.h"
 #include "state/game_state.h"
 
@@ -60,14 +61,14 @@ int64_t ResidentKib() {
 uint32_t RandomMask() {
     uint32_t mask = 0;
     const uint32_t roll = soak.random() % 100;
-    if (roll < 80) mask |= game.buttonMasks[soak.random() % 4];
-    if (roll >= 70 && roll < 80) mask |= game.buttonMasks[soak.random() % 4];
-    if (roll >= 96) mask |= game.buttonMasks[Button1];
+    if (roll < 80) mask |= Game().buttonMasks[soak.random() % 4];
+    if (roll >= 70 && roll < 80) mask |= Game().buttonMasks[soak.random() % 4];
+    if (roll >= 96) mask |= Game().buttonMasks[Button1];
     return mask;
 }
 
 void BeforePass() {
-    const int64_t pass = frameLoop.passesRun;
+    const int64_t pass = Loop().passesRun;
     bool f2 = false;
     if (pass > 0 && pass % RoundPasses == 0) {
         // The restart begins the next stage in turn at "game start".
@@ -82,10 +83,10 @@ void BeforePass() {
     // On the title and the result screens button 1 moves things on; keep it coming. The title's
     // other choice ends the program, so there only button 1 is pressed.
     uint32_t mask = soak.mask;
-    if (game.player == nullptr && pass % 16 < 2) mask |= game.buttonMasks[Button1];
-    const Task* scene = frameLoop.sceneTask;
+    if (Game().player == nullptr && pass % 16 < 2) mask |= Game().buttonMasks[Button1];
+    const Task* scene = Loop().sceneTask;
     if (scene && std::strcmp(TaskProcName(scene->proc), "TitleRun") == 0) {
-        mask = pass % 16 < 2 ? game.buttonMasks[Button1] : 0;
+        mask = pass % 16 < 2 ? Game().buttonMasks[Button1] : 0;
     }
     plat::Replay one;
     one.steps.push_back({1, mask, false, f2});
@@ -93,9 +94,9 @@ void BeforePass() {
 }
 
 void AfterPass() {
-    const int64_t pass = frameLoop.passesRun;
-    if (game.player != nullptr && game.stage >= 1 && game.stage <= StageCount) {
-        soak.stagesPlayed |= 1u << game.stage;
+    const int64_t pass = Loop().passesRun;
+    if (Game().player != nullptr && Game().stage >= 1 && Game().stage <= StageCount) {
+        soak.stagesPlayed |= 1u << Game().stage;
     }
     if (pass % SamplePasses != 0) return;
     const int64_t kib = ResidentKib();
@@ -144,12 +145,14 @@ int main(int argc, char** argv) {
         return 1;
     }
     soak.random.seed(soak.seed);
-    plat::SeedRandom(soak.seed);
+    SessionStart start;
+    start.seed = soak.seed;
+    start.backend = plat::Backend::Headless;
+    start.save = SaveKeeping::File;  // data.dat of the scratch folder, as a player's game has
     // As the game runs for a player: no state dump, so no log of sounds.
-    plat::SetSoundLogging(false);
-    plat::SelectBackend(plat::Backend::Headless);
-    InstallGameHooks();
-    SetStartStage(1);
+    start.soundLog = false;
+    const std::unique_ptr<Session> session = NewSession(start);
+    UseSession(session.get());
     RunControl control;
     control.maxPasses = soak.frames;
     control.beforePass = BeforePass;
@@ -160,11 +163,11 @@ int main(int argc, char** argv) {
     std::printf("zq_soak: %" PRId64 " frames, exit %d; resident memory: %" PRId64
                 " KiB at the first sample, %" PRId64 " KiB after every stage once, peak %" PRId64
                 " KiB after that, %" PRId64 " KiB at the end\n",
-                frameLoop.passesRun, result, soak.firstKib, soak.baselineKib, soak.peakKib,
+                Loop().passesRun, result, soak.firstKib, soak.baselineKib, soak.peakKib,
                 soak.endKib);
-    if (result != 0 || frameLoop.passesRun != soak.frames) {
+    if (result != 0 || Loop().passesRun != soak.frames) {
         std::fprintf(stderr, "zq_soak: the game ended after %" PRId64 " of %" PRId64 " frames\n",
-                     frameLoop.passesRun, soak.frames);
+                     Loop().passesRun, soak.frames);
         return 1;
     }
     const int played = __builtin_popcount(soak.stagesPlayed);

@@ -25,6 +25,8 @@ class HeadlessBackend final : public Backend {
         }
     }
     AudioDevice* Audio() override { return nullptr; }
+    std::optional<int32_t> VirtualClock() const override { return clock_; }
+    void SetVirtualClock(int32_t reading) override { clock_ = reading; }
 
    private:
     int32_t clock_ = HeadlessClockStart;

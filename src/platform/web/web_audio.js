@@ -11,6 +11,7 @@ mergeInto(LibraryManager.library, {
     listening: false,
     muted: false,     // the page's choice (Module.zqSetMuted)
     skipping: false,  // passes run without being shown (zqAudioSilence)
+    unheard: false,   // passes run ahead of a watched run's viewer (zqAudioUnheard)
 
     listen: function() {
       if (ZqAudio.listening || typeof window === 'undefined') return;
@@ -97,7 +98,7 @@ mergeInto(LibraryManager.library, {
     var sound = ZqAudio.sounds[id];
     var context = ZqAudio.context;
     if (!sound || !sound.buffer || !context || context.state !== 'running') return;
-    if (ZqAudio.muted || ZqAudio.skipping) return;
+    if (ZqAudio.muted || ZqAudio.skipping || ZqAudio.unheard) return;
     var index = sound.next;
     sound.next = (sound.next + 1) % sound.voices.length;
     ZqAudio.stopVoice(sound, index);
@@ -116,12 +117,15 @@ mergeInto(LibraryManager.library, {
   zqAudioStop__deps: ['$ZqAudio'],
   zqAudioStop: function(id) {
     var sound = ZqAudio.sounds[id];
-    if (!sound) return;
+    if (!sound || ZqAudio.unheard) return;
     for (var i = 0; i < sound.voices.length; ++i) ZqAudio.stopVoice(sound, i);
   },
 
   // Silence while a watched run goes faster than play (the page's choice) or while passes are
   // skipped over without being shown (a seek): what was sounding stops, and nothing new starts.
+  zqAudioUnheard__deps: ['$ZqAudio'],
+  zqAudioUnheard: function(unheard) { ZqAudio.unheard = !!unheard; },
+
   zqAudioSilence__deps: ['$ZqAudio'],
   zqAudioSilence: function(skipping) {
     ZqAudio.skipping = !!skipping;

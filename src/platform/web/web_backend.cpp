@@ -172,7 +172,26 @@ class WebBackend final : public Backend {
                 pace.stopAt = -1;
                 break;
             }
+            if (HeldAtEnd(&pace)) break;
             if (!RunPass()) return false;
+        }
+        HeldAtEnd(&pace);
+        if (pace.betweenPasses != nullptr) pace.betweenPasses();
+        // The page's work may have ended the run (it never should); the frames stop with it.
+        return driving != nullptr;
+    }
+
+    // A watched run at its last pass stays there, paused, and the page hears once that it has
+    // been played to its end; it still runs, so a seek can take it anywhere.
+    static bool HeldAtEnd(web::WatchPace* pace) {
+        if (pace->endAt < 0 || pace->passesRun < pace->endAt) {
+            pace->endReported = false;
+            return false;
+        }
+        pace->speed = 0;
+        if (!pace->endReported) {
+            pace->endReported = true;
+            zqPageRunEnded();
         }
         return true;
     }
@@ -181,14 +200,25 @@ class WebBackend final : public Backend {
     bool SkipAhead(web::WatchPace* pace) {
         const int64_t target = pace->skipTo;
         pace->skipTo = -1;
-        zqAudioSilence(1);
+        if (!PlayUnseenTo(target - 1, web::UnseenSound::Silenced)) return false;
+        return pace->passesRun >= target || RunPass();
+    }
+
+   public:
+    // false once the run has ended; `this` is gone then.
+    bool PlayUnseenTo(int64_t pass, web::UnseenSound sound) {
+        const web::WatchPace& pace = web::CurrentWatchPace();
+        if (pace.passesRun >= pass) return true;
+        if (sound == web::UnseenSound::Silenced) zqAudioSilence(1);
+        zqAudioUnheard(1);
         SetDrawingOff(true);
-        while (pace->passesRun < target - 1) {
+        while (pace.passesRun < pass) {
             if (!RunPass()) return false;
         }
         SetDrawingOff(false);
+        zqAudioUnheard(0);
         zqAudioSilence(0);
-        return pace->passesRun >= target || RunPass();
+        return true;
     }
 
     // false once the run has ended; `this` is gone then.
@@ -202,6 +232,7 @@ class WebBackend final : public Backend {
         void (*finish)() = finish_;
         driving = nullptr;
         SetDrawingOff(false);
+        zqAudioUnheard(0);
         zqAudioSilence(0);
         finish();
         zqFilesPersistChanged();
@@ -209,6 +240,7 @@ class WebBackend final : public Backend {
         return false;
     }
 
+   private:
     bool (*pass_)() = nullptr;
     void (*finish_)() = nullptr;
     PassSchedule schedule_;
@@ -231,6 +263,18 @@ std::unique_ptr<Backend> MakeWindowBackend() {
 }
 
 }  // namespace plat::detail
+
+namespace plat::web {
+
+bool PlayUnseenTo(int64_t pass, UnseenSound sound) {
+    return detail::driving != nullptr && detail::driving->PlayUnseenTo(pass, sound);
+}
+
+bool PlayShownPass() {
+    return detail::driving != nullptr && detail::driving->RunPass();
+}
+
+}  // namespace plat::web
 
 // The page fetches the archives into its folder (the sounds come later, one by one).
 bool plat::DataIsDeliveredToWorkingFolder() {

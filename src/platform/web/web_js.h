@@ -29,6 +29,9 @@ void zqAudioStop(int id);
 void zqAudioReleaseAll();
 // Non-zero while passes are skipped over unseen: what sounds stops and nothing new starts.
 void zqAudioSilence(int skipping);
+// Non-zero while passes are played ahead of a watched run's viewer: they neither start nor stop
+// a sound (the viewer's own go on).
+void zqAudioUnheard(int unheard);
 
 // web_files.js: copies the plain files kept in the browser's storage (data.dat) there when they
 // have been rewritten since the last call.
