@@ -12,7 +12,10 @@ fi
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 cd "$scratch"
-strace -f -qq -e trace=fork,vfork,clone,clone3 -o calls.log "$bot" --seed 2 --stage 2 run.txt \
+# LeakSanitizer cannot work under a tracer (the sanitized build's bot would end on that alone);
+# leaks are the rest of the suite's to find.
+ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" \
+    strace -f -qq -e trace=fork,vfork,clone,clone3 -o calls.log "$bot" --seed 2 --stage 2 run.txt \
     >bot.out
 # Stage 2 with seed 2 has steps changed by looking ahead, so the look-ahead did run.
 if ! grep -Eq ' [1-9][0-9]* steps changed by looking ahead' bot.out; then
