@@ -39,7 +39,8 @@ struct SessionSnapshot {
     std::array<std::vector<Task*>, 3> lists;
 };
 
-// The session as it stands now, between passes. It must be running, past its first pass.
+// The session as it stands now, between passes. It must be running, past its first pass; it is
+// current afterwards (its platform's play state is read through the current context).
 base::Result<SessionSnapshot> TakeSnapshot(Session& session);
 
 // Puts the snapshot back into the session it was taken from, which must still be running; the

@@ -8,8 +8,6 @@ namespace {
 
 // Far beyond any desk; a larger number is a typing slip.
 constexpr int32_t MaxDisplayIndex = 63;
-// --jobs beyond this is a typing slip: each thread holds a game of its own (verify::MaxVerifyJobs).
-constexpr int32_t MaxJobs = 64;
 // The score board's longest name.
 constexpr size_t MaxPlayerNameCharacters = 24;
 
@@ -187,9 +185,10 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             }
         } else if (arg == "--jobs") {
             if (!value(&v)) return OptionsResult::Error;
-            if (!ParseWhole(v, &out.verifyJobs) || out.verifyJobs < 1 || out.verifyJobs > MaxJobs) {
+            if (!ParseWhole(v, &out.verifyJobs) || out.verifyJobs < 1 ||
+                out.verifyJobs > MaxVerifyJobs) {
                 *error = "zq: --jobs takes a number of threads from 1 to " +
-                         std::to_string(MaxJobs) + ", not \"" + std::string(v) + "\"";
+                         std::to_string(MaxVerifyJobs) + ", not \"" + std::string(v) + "\"";
                 return OptionsResult::Error;
             }
             haveJobs = true;

@@ -8,6 +8,10 @@
 
 #include "host/settings_choice.h"
 
+// --jobs: far beyond any machine's cores. Each thread holds a game session and a replay's text
+// (up to the replay reader's ceiling), so a larger number is a typing slip, not a wish for speed.
+constexpr int MaxVerifyJobs = 64;
+
 struct RunOptions {
     bool headless = false;
     bool rulesOnly = false;  // headless, and nothing is drawn: the rules alone

@@ -7,13 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "host/options.h"
 #include "verify/run_verdict.h"
 
 namespace verify {
-
-// Far beyond any machine's cores: each thread holds a game session and a replay's text (up to
-// the replay reader's ceiling), so a larger number is a typing slip, not a wish for speed.
-constexpr int MaxVerifyJobs = 64;
 
 struct JudgedFile {
     bool read = false;      // false: the file could not be read, and readError says why
