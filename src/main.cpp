@@ -16,6 +16,8 @@
 #include "flow/game_state_hash.h"
 #include "flow/scene.h"
 #include "flow/session.h"
+#include "flow/watch_window.h"
+#include "flow/watched_run.h"
 #include "host/game_files.h"
 #include "host/options.h"
 #include "host/run_sending.h"
@@ -223,6 +225,20 @@ int SubmitRunFile() {
     return outcome == SendOutcome::Verified ? 0 : 1;
 }
 
+// --watch: the run in the window, steered by the viewer, until the viewer stops watching; the
+// outputs asked for (--screenshot, --dump-state) are of the pass shown last.
+int WatchReplay(int64_t replayPasses) {
+    if (!ProgramStart(control)) return 1;
+    WatchedRun run;
+    run.session = session.get();
+    run.endPass = replayPasses;
+    const std::string path = options.playPath;
+    WatchInWindow(&run, plat::QuotedForMessage(path.substr(path.find_last_of("/\\") + 1),
+                                               plat::QuotedPathBytesShown));
+    const int result = ProgramEnd();
+    return result == 0 && outputFailed ? ExitOutputFailed : result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -312,11 +328,13 @@ int main(int argc, char** argv) {
                     : options.headless ? plat::Backend::Headless
                                        : plat::Backend::Sdl;
     // A kept run names the save its session started from; it is played from that, in memory.
+    // A watched run goes back and forth: it is seen as it was played, and the player's save stays
+    // untouched.
     if (replay.hasStartingSave) {
         start.save = SaveKeeping::Memory;
         start.startingSave = StartingSave{replay.startFurthestStage, replay.startHiscore};
     } else {
-        start.save = SaveKeeping::File;
+        start.save = options.watch ? SaveKeeping::Memory : SaveKeeping::File;
     }
     start.settings = options.settings;
     start.dataFolder = files.assetFolder;
@@ -338,6 +356,7 @@ int main(int argc, char** argv) {
         }
     }
     if (hashTrace.IsOpen() || keepingRuns) control.afterPass = AfterPass;
+    if (options.watch) return WatchReplay(replayPasses);
     control.afterRun = FinishRun;
     TargetRunStarts(replay, seed, options.stage, keepingRuns, &control);
     runTime.Start();

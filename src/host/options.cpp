@@ -53,6 +53,9 @@ const char* OptionsUsage() {
            "  --hash-trace FILE   after every pass, a line: pass, state digest, scene, stage\n"
            "  --timedemo FILE     play a replay headless as fast as possible; print frames,\n"
            "                      seconds and frames per second\n"
+           "  --watch FILE        watch a replay in the window: Space pauses, Left and Right\n"
+           "                      go 10 s back and on, Home and End to the start and the end,\n"
+           "                      Up and Down (or 1, 2, 4, 8) set the speed, Escape stops\n"
            "  --data DIR          take the game's data from DIR and nowhere else\n"
            "  --verify FILE...    judge the game each replay names as the score board does and\n"
            "                      print each verdict as one JSON line, in the order given (only\n"
@@ -97,6 +100,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
                            std::string* error) {
     RunOptions out;
     std::string timedemoPath;
+    std::string watchPath;
     bool haveJobs = false;
     bool optionBesideVerify = false;   // one that would change a run, which a verdict must not
     bool optionBesideSending = false;  // one that neither sends nor names where and as whom
@@ -204,13 +208,15 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             out.haveSeed = true;
         } else if (arg == "--record" || arg == "--play" || arg == "--dump-state" ||
                    arg == "--screenshot" || arg == "--hash-trace" || arg == "--timedemo" ||
-                   arg == "--submit") {
+                   arg == "--submit" || arg == "--watch") {
             if (!value(&v)) return OptionsResult::Error;
             if (v.empty()) return badValue(v);
             if (arg == "--timedemo") out.timedemo = true;
+            if (arg == "--watch") out.watch = true;
             std::string& target = arg == "--record"       ? out.recordPath
                                   : arg == "--play"       ? out.playPath
                                   : arg == "--timedemo"   ? timedemoPath
+                                  : arg == "--watch"      ? watchPath
                                   : arg == "--dump-state" ? out.dumpStatePath
                                   : arg == "--hash-trace" ? out.hashTracePath
                                   : arg == "--submit"     ? out.submitPath
@@ -228,6 +234,22 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
         }
         out.playPath = timedemoPath;
         out.headless = true;
+    }
+    if (out.watch) {
+        // Watching is a viewer at a window, who decides which passes are seen and when it ends.
+        if (out.headless || out.rulesOnly || out.timedemo || out.frames >= 0 || out.daily ||
+            !out.recordPath.empty() || !out.hashTracePath.empty()) {
+            *error =
+                "zq: --watch plays in the window until the viewer stops: it takes neither "
+                "--headless, --rules-only, --timedemo, --frames, --record, --hash-trace nor "
+                "--daily";
+            return OptionsResult::Error;
+        }
+        if (!out.playPath.empty() && out.playPath != watchPath) {
+            *error = "zq: --watch and --play name different replays";
+            return OptionsResult::Error;
+        }
+        out.playPath = watchPath;
     }
     if (out.rulesOnly) {
         if (!out.screenshotPath.empty()) {

@@ -25,6 +25,7 @@ struct RunOptions {
     std::string screenshotPath;
     std::string hashTracePath;  // one line per pass: the pass number and the state's digest
     bool timedemo = false;      // play playPath headless at full speed and print the figures
+    bool watch = false;         // watch playPath in the window, steered by the viewer's keys
     // Judge these replays as the score board does and print their verdicts, in this order.
     std::vector<std::string> verifyPaths;
     int verifyJobs = 1;              // --jobs: threads judging them at once

@@ -70,6 +70,11 @@ class Backend {
     // until one returns false, then finish(). A back end whose host calls it back (the browser)
     // schedules the passes itself and calls finish() after the last.
     virtual void RunLoop(bool (*pass)(), void (*finish)());
+    // The keys pressed since the last call (scancodes), oldest first, at most
+    // MaxKeysPressedKept (platform.h); none where there are no keys.
+    virtual std::vector<int> TakeKeysPressed() { return {}; }
+    // The window's caption from now on; nothing where there is no window.
+    virtual void Retitle(const std::string& /*utf8Caption*/) {}
     // True once after the player switched between window and full screen (Alt+Enter); says
     // which it is now.
     virtual bool TakeFullScreenSwitch(bool* /*fullScreen*/) { return false; }

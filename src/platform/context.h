@@ -33,6 +33,7 @@
 #include "base/replay.h"
 #include "compositor/compositor.h"
 #include "platform/backend.h"
+#include "platform/pass_view.h"
 #include "platform/platform.h"
 
 namespace plat {
@@ -81,6 +82,7 @@ struct SoundState {
     bool logging = true;
     Backend* backend = nullptr;  // whose sound device plays, from SoundsStart to SoundsEnd
     int64_t passNumber = 0;      // the pass of the main loop that stamps events (1 = the first)
+    bool heard = true;           // plays and stops reach the device (platform.h: SetSoundsHeard)
 };
 
 // Makes the process's default context, which draws on the window's canvas.
@@ -109,6 +111,8 @@ struct Context {
     detail::InputState input;
     detail::FileState files;
     detail::SoundState sound;
+    // How the passes meet the viewer (platform.h: SetPassView); a watched run changes it.
+    PassView passView = PassView::Paced;
     // nullptr for the default context, which draws on the window's canvas.
     std::unique_ptr<detail::Canvas> canvas;
 };

@@ -102,7 +102,9 @@ void RunMainLoop(bool (*pass)(), void (*finish)()) {
 }
 
 void PresentFrame() {
-    if (detail::Backend* active = CurrentContext().active.get()) active->Present();
+    const Context& context = CurrentContext();
+    if (context.passView == PassView::Unseen) return;
+    if (detail::Backend* active = context.active.get()) active->Present();
 }
 
 int32_t MillisecondClock() {
@@ -113,9 +115,9 @@ int32_t MillisecondClock() {
 }
 
 void WaitUntilElapsed(int32_t since, int32_t ms) {
-    if (detail::Backend* active = CurrentContext().active.get()) {
-        active->WaitUntilElapsed(since, ms);
-    }
+    const Context& context = CurrentContext();
+    if (context.passView != PassView::Paced) return;
+    if (detail::Backend* active = context.active.get()) active->WaitUntilElapsed(since, ms);
 }
 
 void SeedRandom(uint32_t seed) {

@@ -8,6 +8,7 @@
 #include "platform/backend.h"
 #include "platform/context.h"
 #include "platform/files.h"
+#include "platform/pass_view.h"
 #include "platform/platform.h"
 #include "platform/rules_only.h"
 
@@ -90,7 +91,7 @@ int PlaySound(int sound, int playType, int /*fromStart*/) {
     if (state.logging) state.events.push_back({state.passNumber, sound, true, playType});
     detail::AudioDevice* device = Device(state);
     const int deviceId = state.sounds[sound].deviceId;
-    if (device && deviceId >= 0) device->Play(deviceId, playType == 3);
+    if (device && deviceId >= 0 && state.heard) device->Play(deviceId, playType == 3);
     return 0;
 }
 
@@ -100,8 +101,21 @@ int StopSound(int sound) {
     if (state.logging) state.events.push_back({state.passNumber, sound, false, 0});
     detail::AudioDevice* device = Device(state);
     const int deviceId = state.sounds[sound].deviceId;
-    if (device && deviceId >= 0) device->Stop(deviceId);
+    if (device && deviceId >= 0 && state.heard) device->Stop(deviceId);
     return 0;
+}
+
+void SetSoundsHeard(bool heard) {
+    Sounds().heard = heard;
+}
+
+void SilenceSounds() {
+    const detail::SoundState& state = Sounds();
+    detail::AudioDevice* device = Device(state);
+    if (!device) return;
+    for (const detail::SoundSlot& sound : state.sounds) {
+        if (sound.deviceId >= 0) device->Stop(sound.deviceId);
+    }
 }
 
 const std::vector<SoundEvent>& SoundEvents() {
@@ -120,6 +134,7 @@ void SoundsStart(Backend& backend) {
     SoundState& state = Sounds();
     state.backend = &backend;
     state.passNumber = 0;
+    state.heard = true;
 }
 
 void SoundsBeginPass() {

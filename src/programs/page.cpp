@@ -15,6 +15,7 @@
 
 #include "flow/session.h"
 #include "flow/session_snapshot.h"
+#include "flow/snapshot_shelf.h"
 #include "platform/platform.h"
 #include "platform/web/watch_pace.h"
 #include "programs/target.h"
@@ -33,10 +34,6 @@ void zqPageRunKept(const char* path, const char* text);
 
 namespace {
 
-// A snapshot of the watched run every this many passes (16 s of play): a seek plays at most this
-// many passes with the rules alone. A snapshot of a recorded run is at most ~85 KB, so a 110,000-
-// pass run keeps at most ~9 MB of them.
-constexpr int64_t SnapshotEvery = 1000;
 // The time each display frame gives to playing ahead of the viewer, taking snapshots, until the
 // whole run has them: a small share of a 16 ms frame.
 constexpr double AheadMsPerFrame = 4.0;
@@ -49,8 +46,7 @@ struct WatchedRun {
     RunControl* control = nullptr;
     void (*programAfterPass)() = nullptr;
     std::unique_ptr<Session> session;  // the page's own: snapshots go back only into it
-    // snapshots[i] as the run stood after SnapshotPass(i) passes; only for `session`.
-    std::vector<SessionSnapshot> snapshots;
+    SnapshotShelf shelf;               // only for `session`
 };
 WatchedRun watched;
 
@@ -63,14 +59,8 @@ void ReportRecordedRun(int result) {
     zqPageRunRecorded(plat::FormatReplay(plat::RecordedReplay()).c_str());
 }
 
-// The first snapshot is taken after the first pass (none can be before it), the others every
-// SnapshotEvery passes.
-int64_t SnapshotPass(size_t index) {
-    return std::max<int64_t>(1, static_cast<int64_t>(index) * SnapshotEvery);
-}
-
 bool SnapshotsComplete() {
-    return SnapshotPass(watched.snapshots.size()) > watched.passes;
+    return ShelfReaches(watched.shelf, watched.passes);
 }
 
 bool WatchedRunGoesOn() {
@@ -81,9 +71,7 @@ bool WatchedRunGoesOn() {
 // snapshot is taken when the run reaches its pass.
 void AfterWatchedPass() {
     if (watched.programAfterPass) watched.programAfterPass();
-    if (SnapshotsComplete() || Loop().passesRun != SnapshotPass(watched.snapshots.size())) return;
-    base::Result<SessionSnapshot> snapshot = TakeSnapshot(*watched.session);
-    if (snapshot) watched.snapshots.push_back(std::move(*snapshot));
+    if (!SnapshotsComplete()) ShelveIfDue(&watched.shelf, *watched.session);
 }
 
 // Puts the watched run back to a snapshot; the pace counts its passes from there.
@@ -95,14 +83,14 @@ bool RestoreWatched(const SessionSnapshot& snapshot) {
 
 // Between display frames, until the whole run has its snapshots: the run is played on from the
 // furthest snapshot, rules alone and unheard, for a few milliseconds, and put back where the
-// viewer is. A seek anywhere then plays at most SnapshotEvery passes.
+// viewer is. A seek anywhere then plays at most SnapshotSpacing passes.
 void PlayAheadOfViewer() {
-    if (SnapshotsComplete() || watched.snapshots.empty() || !WatchedRunGoesOn()) return;
+    if (SnapshotsComplete() || watched.shelf.snapshots.empty() || !WatchedRunGoesOn()) return;
     const double started = emscripten_get_now();
     base::Result<SessionSnapshot> viewer = TakeSnapshot(*watched.session);
-    if (!viewer || !RestoreWatched(watched.snapshots.back())) return;
+    if (!viewer || !RestoreWatched(watched.shelf.snapshots.back())) return;
     while (!SnapshotsComplete() && emscripten_get_now() - started < AheadMsPerFrame) {
-        const int64_t next = std::min(SnapshotPass(watched.snapshots.size()), watched.passes);
+        const int64_t next = std::min(ShelfPass(watched.shelf.snapshots.size()), watched.passes);
         if (!plat::web::PlayUnseenTo(next, plat::web::UnseenSound::Untouched)) return;
     }
     RestoreWatched(*viewer);
@@ -122,7 +110,7 @@ void PrepareWatchedRun() {
             StartingSave{watched.replay.startFurthestStage, watched.replay.startHiscore};
     }
     start.replay = &watched.replay;
-    watched.snapshots.clear();
+    watched.shelf.snapshots.clear();
     watched.session = NewSession(start);
     UseSession(watched.session.get());
 }
@@ -130,11 +118,10 @@ void PrepareWatchedRun() {
 // A seek from the nearest snapshot at or before the pass before `target` (or from where the run
 // stands, when that is nearer): the passes up to it with the rules alone, then `target` shown.
 bool SeekFromSnapshot(int64_t target) {
-    const size_t index =
-        std::min(static_cast<size_t>((target - 1) / SnapshotEvery), watched.snapshots.size() - 1);
+    const SessionSnapshot* nearest = SnapshotAtOrBefore(watched.shelf, target - 1);
     const int64_t now = Loop().passesRun;
-    if (!(now < target && now >= SnapshotPass(index)) &&
-        !RestoreWatched(watched.snapshots[index])) {
+    if (nearest == nullptr) return false;
+    if (!(now < target && now >= nearest->loop.passesRun) && !RestoreWatched(*nearest)) {
         return false;
     }
     return plat::web::PlayUnseenTo(target - 1, plat::web::UnseenSound::Silenced) &&
@@ -194,7 +181,7 @@ EMSCRIPTEN_KEEPALIVE double zq_watch_total() {
 EMSCRIPTEN_KEEPALIVE int zq_watch_seek(double pass) {
     if (!watched.active) return 0;
     const int64_t target = std::clamp(static_cast<int64_t>(pass), int64_t{0}, watched.passes);
-    if (target >= 2 && WatchedRunGoesOn() && !watched.snapshots.empty()) {
+    if (target >= 2 && WatchedRunGoesOn() && !watched.shelf.snapshots.empty()) {
         return SeekFromSnapshot(target) ? 1 : 0;
     }
     // A run still in progress ends first; one that has ended has been torn down already.
@@ -207,12 +194,10 @@ EMSCRIPTEN_KEEPALIVE int zq_watch_seek(double pass) {
 
 // How many snapshots the watched run has, and their bytes (what the page's bench reports).
 EMSCRIPTEN_KEEPALIVE double zq_watch_snapshot_count() {
-    return static_cast<double>(watched.snapshots.size());
+    return static_cast<double>(watched.shelf.snapshots.size());
 }
 
 EMSCRIPTEN_KEEPALIVE double zq_watch_snapshot_bytes() {
-    size_t bytes = 0;
-    for (const SessionSnapshot& snapshot : watched.snapshots) bytes += SnapshotBytes(snapshot);
-    return static_cast<double>(bytes);
+    return static_cast<double>(ShelfBytes(watched.shelf));
 }
 }

@@ -34,6 +34,12 @@ TEST(Options, AcceptsEveryOption) {
     EXPECT_TRUE(o.headless);  // a timedemo never opens a window
     EXPECT_EQ(o.playPath, "run.txt");
     EXPECT_EQ(o.hashTracePath, "h.txt");
+    ASSERT_EQ(Parse({"--watch", "run.txt", "--stage", "8", "--screenshot", "s.png"}, &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_TRUE(o.watch);
+    EXPECT_FALSE(o.headless);  // watching is in the window
+    EXPECT_EQ(o.playPath, "run.txt");
     EXPECT_EQ(Parse({"--help"}, &o, &error), OptionsResult::Help);
     EXPECT_EQ(Parse({}, &o, &error), OptionsResult::Run);
     EXPECT_FALSE(o.headless);
@@ -128,6 +134,15 @@ TEST(Options, RejectsBadInputNamingIt) {
         {{"--server", "http://"}, "--server"},
         {{"--name", "q", "--headless"}, "--name"},
         {{"--daily", "--seed", "4"}, "--daily"},
+        {{"--watch"}, "--watch"},
+        {{"--watch", ""}, "--watch"},
+        {{"--watch", "a.txt", "--headless"}, "--headless"},
+        {{"--watch", "a.txt", "--rules-only"}, "--rules-only"},
+        {{"--watch", "a.txt", "--frames", "10"}, "--frames"},
+        {{"--watch", "a.txt", "--record", "r.txt"}, "--record"},
+        {{"--watch", "a.txt", "--hash-trace", "h.txt"}, "--hash-trace"},
+        {{"--watch", "a.txt", "--play", "b.txt"}, "different replays"},
+        {{"--watch", "a.txt", "--seed", "3"}, "--seed"},
     };
     for (const Case& c : cases) {
         RunOptions o;

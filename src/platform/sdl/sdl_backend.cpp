@@ -4,13 +4,17 @@
 
 #include <chrono>
 #include <cstdio>
+#include <deque>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "base/size_limits.h"
 #include "compositor/compositor.h"
 #include "platform/backend.h"
 #include "platform/files.h"
 #include "platform/input_map.h"
+#include "platform/pass_view.h"
 #include "platform/platform.h"
 #include "platform/png_codec.h"
 #include "platform/sdl/sdl_audio.h"
@@ -27,6 +31,15 @@ constexpr const char* IconPath = "grp_t/icon.png";
 constexpr bool Same(int ours, int sdls) {
     return ours == sdls;
 }
+// The keys a watched run is steered with.
+static_assert(Same(ScancodeP, SDL_SCANCODE_P) && Same(ScancodeQ, SDL_SCANCODE_Q) &&
+              Same(Scancode1, SDL_SCANCODE_1) && Same(Scancode2, SDL_SCANCODE_2) &&
+              Same(Scancode4, SDL_SCANCODE_4) && Same(Scancode8, SDL_SCANCODE_8) &&
+              Same(ScancodeMinus, SDL_SCANCODE_MINUS) &&
+              Same(ScancodeEquals, SDL_SCANCODE_EQUALS) && Same(ScancodeHome, SDL_SCANCODE_HOME) &&
+              Same(ScancodeEnd, SDL_SCANCODE_END) &&
+              Same(ScancodeKeypadMinus, SDL_SCANCODE_KP_MINUS) &&
+              Same(ScancodeKeypadPlus, SDL_SCANCODE_KP_PLUS));
 static_assert(Same(ScancodeZ, SDL_SCANCODE_Z) && Same(ScancodeEscape, SDL_SCANCODE_ESCAPE) &&
               Same(ScancodeF2, SDL_SCANCODE_F2) && Same(ScancodeUp, SDL_SCANCODE_UP) &&
               Same(ScancodeDown, SDL_SCANCODE_DOWN) && Same(ScancodeLeft, SDL_SCANCODE_LEFT) &&
@@ -181,12 +194,12 @@ class SdlBackend final : public Backend {
     }
 
     int Pump() override {
-        bool quit = false;
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
             switch (event.type) {
                 case SDL_QUIT:
-                    quit = true;
+                    // Kept: a watched run pumps between passes too, and either pump must hear it.
+                    quitAsked_ = true;
                     break;
                 case SDL_KEYDOWN:
                     KeyWentDown(event.key);
@@ -218,7 +231,17 @@ class SdlBackend final : public Backend {
                     break;
             }
         }
-        return quit ? -1 : 0;
+        return quitAsked_ ? -1 : 0;
+    }
+
+    std::vector<int> TakeKeysPressed() override {
+        std::vector<int> pressed(keysPressed_.begin(), keysPressed_.end());
+        keysPressed_.clear();
+        return pressed;
+    }
+
+    void Retitle(const std::string& utf8Caption) override {
+        SDL_SetWindowTitle(window_, utf8Caption.c_str());
     }
 
     InputSnapshot LiveInput() override {
@@ -324,6 +347,8 @@ class SdlBackend final : public Backend {
             SaveScreenshotOfPicture();
             return;
         }
+        if (keysPressed_.size() == MaxKeysPressedKept) keysPressed_.pop_front();
+        keysPressed_.push_back(code);
         taps_.pad |= PadBitForScancode(code);
         if (code == SDL_SCANCODE_ESCAPE) taps_.escape = true;
         if (code == SDL_SCANCODE_F2) taps_.f2 = true;
@@ -407,7 +432,9 @@ class SdlBackend final : public Backend {
     SDL_GameController* controller_ = nullptr;
     SDL_Joystick* joystick_ = nullptr;
     std::unique_ptr<AudioDevice> audio_;
-    InputSnapshot taps_;  // what went down since the last sample
+    InputSnapshot taps_;           // what went down since the last sample
+    std::deque<int> keysPressed_;  // scancodes, for TakeKeysPressed
+    bool quitAsked_ = false;       // the window was asked to close
     bool fullScreenSwitched_ = false;
 };
 
