@@ -418,6 +418,8 @@
   layout();
   setUpUpdates();
   page.relayout = layout;
+  // A watched run taken back from its end plays on: the status says what watching is again.
+  page.watchResumed = function() { say(Hints.watch); };
   ZqWatch.attach();
   ZqRunPanel.attach();
   ZqRunPanel.dailyArguments(query).then(startProgram, function(error) {

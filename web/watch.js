@@ -70,8 +70,10 @@ var ZqWatch = (function() {
     var done = program._zq_watch_seek(pass) === 1;
     state.seekWorkMs = performance.now() - started;
     if (done) {
+      var wasEnded = window.zqPage.state === 'ended';
       window.zqPage.state = 'running';
       document.body.classList.remove('ended');
+      if (wasEnded && window.zqPage.watchResumed) window.zqPage.watchResumed();
     }
     // The chosen pass is seen in the next display frame (and a seek to the start runs its passes
     // there): the time is taken after it.

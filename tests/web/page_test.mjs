@@ -353,6 +353,8 @@ test('watching: seeks from the snapshots show the desktop\'s picture at each pas
   assert.match(await page.textContent('#status'), /played to its end/);
   await seekTo(40000);
   assert.equal(await page.evaluate(() => zqPage.state), 'running');
+  // Taken back from its end, the run no longer says it was played to its end.
+  assert.match(await page.textContent('#status'), /^Watching a recorded run/);
   assert.deepEqual(errors, []);
   await context.close();
 });
