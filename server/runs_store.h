@@ -122,6 +122,9 @@ class RunsStore {
     // Creates the tables where they are missing and brings a store made by an earlier release to
     // this schema version (store_schema.cpp).
     void EnsureSchema();
+    // This store's connection writes only what a worker can write again (leases, verdicts,
+    // faults), so its commits need not wait for the disk (see SqlConnection::WritesCanBeRedone).
+    void WritesCanBeRedone();
 
     // Stores a new run unless its identity is taken or the queue is full for its client or all.
     InsertOutcome Insert(const NewRun& run, const QueueCaps& caps);
