@@ -111,7 +111,7 @@ int64_t FaultBackOffMs(int faults);
 
 // The schema version this program makes and reads; a store made by an earlier release is brought
 // to it step by step (store_schema.cpp), a store from a later one is refused.
-constexpr int SchemaVersion = 2;
+constexpr int SchemaVersion = 3;
 
 // Brings the store to SchemaVersion; throws StoreError with a one-line reason.
 void MigrateStore(SqlConnection& db);

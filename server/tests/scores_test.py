@@ -763,7 +763,7 @@ def fixture_sql(id_column):
 def store_checks(server, query, hide_store):
     """The same on both stores: a 1.1.0 store migrated, replay bytes kept exactly, ids out of
     range refused."""
-    check(query("SELECT version FROM schema_version") == [["2"]], "schema version")
+    check(query("SELECT version FROM schema_version") == [["3"]], "schema version")
     old = server.run(1)
     check(old["status"] == "verified" and old["name"] == "old champion" and old["rank"] == 1,
           "1.1.0's verified run: %s" % old)
