@@ -328,7 +328,9 @@ def nothing_lost(query, servers):
     it again, and count: every accepted run is stored once and verified once."""
     replays = []
     for n in range(16):
-        name = "full-1.txt" if n % 4 == 3 else "stage-%02d.txt" % (n % 15 + 1)
+        # Half of them whole games, so the queue still holds runs when the server is killed: a
+        # worker judges a stage's run in a few milliseconds, faster than a look at the store.
+        name = "full-1.txt" if n % 2 == 1 else "stage-%02d.txt" % (n % 15 + 1)
         # Each a run of its own (a comment would not do: a copy with one is the same run), the
         # game started a few passes later.
         lines = replay_text(name).splitlines()
