@@ -80,6 +80,10 @@ std::optional<int64_t> ParseRunId(std::string_view text) {
 
 RunsStore::RunsStore(std::unique_ptr<SqlConnection> db) : db_(std::move(db)) {}
 
+void RunsStore::WritesCanBeRedone() {
+    db_->WritesCanBeRedone();
+}
+
 void RunsStore::EnsureSchema() {
     MigrateStore(*db_);
 }
@@ -197,21 +201,24 @@ std::optional<ClaimedRun> RunsStore::Claim(int64_t nowMs, int64_t leaseUntilMs,
              nowMs + FaultBackOffMs(static_cast<int>(Int(row[1])) + 1),
              std::string(LapsedLeaseReason), int64_t{faultsMax}});
     }
-    const SqlRows rows = db_->Query("SELECT r.id, r.replay, r.client_key, r.faults" + claimable +
-                                        " ORDER BY COALESCE(t.served_ms, 0), r.id LIMIT 1" + lock,
-                                    {nowMs});
-    if (rows.empty()) {
+    // The order looks at every claimable run: the replay is fetched for the chosen one alone, not
+    // carried through the sort for each.
+    const SqlRows chosen = db_->Query("SELECT r.id, r.client_key, r.faults" + claimable +
+                                          " ORDER BY COALESCE(t.served_ms, 0), r.id LIMIT 1" + lock,
+                                      {nowMs});
+    if (chosen.empty()) {
         transaction.Commit();
         return std::nullopt;
     }
-    ClaimedRun claimed{Int(rows[0][0]), rows[0][1].value_or(""), token,
-                       static_cast<int>(Int(rows[0][3]))};
+    const SqlRows replay = db_->Query("SELECT replay FROM runs WHERE id = $1", {Int(chosen[0][0])});
+    ClaimedRun claimed{Int(chosen[0][0]), replay.empty() ? "" : replay[0][0].value_or(""), token,
+                       static_cast<int>(Int(chosen[0][2]))};
     db_->Query("UPDATE runs SET lease_until_ms = $1, lease_token = $2 WHERE id = $3",
                {leaseUntilMs, token, claimed.id});
     db_->Query(
         "INSERT INTO queue_turns (client_key, served_ms) VALUES ($1, $2) "
         "ON CONFLICT (client_key) DO UPDATE SET served_ms = excluded.served_ms",
-        {rows[0][2].value_or(""), nowMs});
+        {chosen[0][1].value_or(""), nowMs});
     db_->Query("DELETE FROM queue_turns WHERE served_ms < $1", {nowMs - TurnsKeptMs});
     transaction.Commit();
     return claimed;

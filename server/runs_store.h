@@ -111,7 +111,7 @@ int64_t FaultBackOffMs(int faults);
 
 // The schema version this program makes and reads; a store made by an earlier release is brought
 // to it step by step (store_schema.cpp), a store from a later one is refused.
-constexpr int SchemaVersion = 2;
+constexpr int SchemaVersion = 3;
 
 // Brings the store to SchemaVersion; throws StoreError with a one-line reason.
 void MigrateStore(SqlConnection& db);
@@ -122,6 +122,9 @@ class RunsStore {
     // Creates the tables where they are missing and brings a store made by an earlier release to
     // this schema version (store_schema.cpp).
     void EnsureSchema();
+    // This store's connection writes only what a worker can write again (leases, verdicts,
+    // faults), so its commits need not wait for the disk (see SqlConnection::WritesCanBeRedone).
+    void WritesCanBeRedone();
 
     // Stores a new run unless its identity is taken or the queue is full for its client or all.
     InsertOutcome Insert(const NewRun& run, const QueueCaps& caps);

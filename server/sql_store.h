@@ -42,6 +42,12 @@ class SqlConnection {
     // A transaction that takes the write lock at once (SQLite's BEGIN IMMEDIATE), so two
     // claimants never both read the same queued run as free.
     virtual void BeginWrite() = 0;
+    // The connection writes only what can be written again after a power cut: a worker's claims and
+    // verdicts (a run whose verdict the disk lost has a lapsed lease, is queued again and is judged
+    // the same). Its commits may then skip waiting for the disk; the store stays whole either way,
+    // and the front's connections, which accept runs, keep waiting. Nothing to do where the
+    // server owns its disk (PostgreSQL).
+    virtual void WritesCanBeRedone() {}
     // The bytes free on the disk that holds the store, when the store is a file here (SQLite);
     // none for a store on a server of its own, which reports a full disk as a failed write.
     virtual std::optional<int64_t> FreeBytes() const { return std::nullopt; }

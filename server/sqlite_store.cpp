@@ -86,6 +86,9 @@ class SqliteConnection final : public SqlConnection {
 
     void BeginWrite() override { Query("BEGIN IMMEDIATE", {}); }
 
+    // In WAL mode, NORMAL keeps the store whole on a power cut but may lose the last commits.
+    void WritesCanBeRedone() override { Query("PRAGMA synchronous=NORMAL", {}); }
+
     std::optional<int64_t> FreeBytes() const override {
         struct statvfs disk {};
         if (statvfs(path_.c_str(), &disk) != 0) return std::nullopt;

@@ -79,6 +79,13 @@ DROP TABLE daily_first_seen;
 // sum over the better scores (a few hundred rows) plus its ties, never a count over the whole
 // board. Triggers keep it, so whatever writes a run (a verdict, `hide`, an operator's SQL) keeps
 // it true.
+// A claim reads these columns of every queued run; in an index of their own, it never walks past
+// each run's replay (stored before them in the row, often over pages of its own).
+const char* const SchemaThree = R"sql(
+CREATE INDEX runs_claim ON runs (status, lease_until_ms, not_before_ms, client_key, faults,
+    lease_token);
+)sql";
+
 const char* const BoardCounts = R"sql(
 CREATE TABLE board_counts (
     rules INTEGER NOT NULL,
@@ -185,6 +192,7 @@ void MigrateOnce(SqlConnection& db) {
                          "); run the release that made it");
     }
     if (version < 2) MigrateToTwo(db);
+    if (version < 3) db.Query(SchemaThree);
     version = SchemaVersion;
     db.Query("UPDATE schema_version SET version = $1", {int64_t{version}});
     transaction.Commit();

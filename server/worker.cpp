@@ -110,6 +110,7 @@ int RunWorker(const WorkerOptions& options, const ReplayJudge& judge) {
         try {
             RunsStore store(OpenConnection(options.storeUrl));
             store.EnsureSchema();
+            store.WritesCanBeRedone();
             IdleBackOff idle;
             while (!stopRequested) {
                 if (VerifyOne(store, options, judge)) {

@@ -328,7 +328,9 @@ def nothing_lost(query, servers):
     it again, and count: every accepted run is stored once and verified once."""
     replays = []
     for n in range(16):
-        name = "full-1.txt" if n % 4 == 3 else "stage-%02d.txt" % (n % 15 + 1)
+        # Half of them whole games, so the queue still holds runs when the server is killed: a
+        # worker judges a stage's run in a few milliseconds, faster than a look at the store.
+        name = "full-1.txt" if n % 2 == 1 else "stage-%02d.txt" % (n % 15 + 1)
         # Each a run of its own (a comment would not do: a copy with one is the same run), the
         # game started a few passes later.
         lines = replay_text(name).splitlines()
@@ -763,7 +765,7 @@ def fixture_sql(id_column):
 def store_checks(server, query, hide_store):
     """The same on both stores: a 1.1.0 store migrated, replay bytes kept exactly, ids out of
     range refused."""
-    check(query("SELECT version FROM schema_version") == [["2"]], "schema version")
+    check(query("SELECT version FROM schema_version") == [["3"]], "schema version")
     old = server.run(1)
     check(old["status"] == "verified" and old["name"] == "old champion" and old["rank"] == 1,
           "1.1.0's verified run: %s" % old)

@@ -86,12 +86,21 @@ Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::stri
                        AssetOpenProblem* problem) {
     const std::string absolute = Absolute(path);
     const std::string upper = Upper(absolute);
-    const std::string& folder = system->rememberedFolder;
-    if (system->remembered != nullptr && upper.size() > folder.size() &&
-        upper.compare(0, folder.size(), folder) == 0 && IsSlash(upper[folder.size()])) {
-        ++system->remembered->useCount;
-        *innerPath = absolute.substr(folder.size() + 1);
-        return system->remembered;
+    // A folder found before is used again without a new walk; of two, the outer one, which a walk
+    // would come to first.
+    const RememberedFolder* found = nullptr;
+    for (const RememberedFolder& r : system->remembered) {
+        const std::string& folder = r.folder;
+        if (upper.size() > folder.size() && upper.compare(0, folder.size(), folder) == 0 &&
+            IsSlash(upper[folder.size()]) &&
+            (found == nullptr || folder.size() < found->folder.size())) {
+            found = &r;
+        }
+    }
+    if (found != nullptr) {
+        ++found->archive->useCount;
+        *innerPath = absolute.substr(found->folder.size() + 1);
+        return found->archive;
     }
     // Leading separators (one, or the pair of a network path) name no archive.
     size_t start = 0;
@@ -114,8 +123,7 @@ Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::stri
             continue;
         }
         Archive* archive = *opened;
-        system->rememberedFolder = Upper(prefix);
-        system->remembered = archive;
+        system->remembered.push_back({Upper(prefix), archive});
         *innerPath = absolute.substr(i + 1);
         return archive;
     }

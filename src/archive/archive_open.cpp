@@ -75,18 +75,15 @@ base::Result<void> Load(Archive* archive) {
 }
 
 void Forget(ArchiveSystem* system, const Archive* archive) {
-    if (system->remembered == archive) {
-        system->remembered = nullptr;
-        system->rememberedFolder.clear();
-    }
+    std::erase_if(system->remembered,
+                  [&](const RememberedFolder& r) { return r.archive == archive; });
 }
 
 }  // namespace
 
 void ArchiveCloseAll(ArchiveSystem* system) {
     system->archives.clear();
-    system->remembered = nullptr;
-    system->rememberedFolder.clear();
+    system->remembered.clear();
 }
 
 void ArchiveConfigure(ArchiveSystem* system, const std::string& keyString,

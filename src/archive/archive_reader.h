@@ -34,6 +34,14 @@ struct Archive : std::enable_shared_from_this<Archive> {
     std::string keyString;
     int useCount = 0;
     PackedScratch packedScratch;
+    // The file's identity as its readers' caches name it (path, size, modification time), taken
+    // once, when a member is first kept: the table read at opening fixes what the members are.
+    std::string identity;
+};
+
+struct RememberedFolder {
+    std::string folder;
+    Archive* archive = nullptr;
 };
 
 struct ArchiveSystem {
@@ -41,9 +49,9 @@ struct ArchiveSystem {
     std::string extension = "dat";
     size_t maxArchives = MaxOpenArchives;
     std::vector<std::shared_ptr<Archive>> archives;
-    // The folder (absolute, upper case) of the archive the last search found, and that archive.
-    std::string rememberedFolder;
-    Archive* remembered = nullptr;
+    // The folders (absolute, upper case) searches found archives for, each with its archive: a game
+    // reads from a few archives in turn, and each search walks every component of the path.
+    std::vector<RememberedFolder> remembered;
 };
 
 // New key or extension; every archive opened under the old ones is closed.

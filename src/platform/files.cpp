@@ -88,9 +88,9 @@ std::string PlainKey(const std::string& resolved) {
 }
 
 // A member's bytes are fixed by the archive file, the key it is read under and the entry.
-std::string MemberKey(const Archive& archive, const std::string& inner,
-                      const ArchiveMember& member) {
-    const std::string identity = FileIdentity(archive.path);
+std::string MemberKey(Archive& archive, const std::string& inner, const ArchiveMember& member) {
+    if (archive.identity.empty()) archive.identity = FileIdentity(archive.path);
+    const std::string& identity = archive.identity;
     if (identity.empty()) return "";
     const ArchiveEntry& entry = member.entry;
     return "member\n" + identity + '\n' + archive.keyString + '\n' + inner + '\n' +

@@ -56,7 +56,7 @@ TEST_F(LookupTest, ArchiveBesideItsFolderHidesTheFolderOnlyForWhatItHolds) {
     ArchiveRelease(archive);
 }
 
-TEST_F(LookupTest, TheSearchWalksFromTheRootAndRemembersTheLastFolder) {
+TEST_F(LookupTest, TheSearchWalksFromTheRootAndRemembersTheFoldersFound) {
     // An archive named after the working directory itself comes first, since the walk goes from
     // the left: ../game.dat stands for this whole folder.
     Pack("../game.dat", {{"grp_t/a.png", BytesOf("outer")}}, Options(6));
@@ -64,15 +64,33 @@ TEST_F(LookupTest, TheSearchWalksFromTheRootAndRemembersTheLastFolder) {
     EXPECT_EQ(ReadByPath(&system_, "grp_t/a.png"), "outer");
     std::string folder = fs::current_path().string();
     for (char& c : folder) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    EXPECT_EQ(system_.rememberedFolder, folder);
-    // The folder found last is used again without a new walk: this one is not in it, so the
-    // plain file serves.
+    ASSERT_EQ(system_.remembered.size(), 1u);
+    EXPECT_EQ(system_.remembered[0].folder, folder);
+    // The folder found is used again without a new walk: this one is not in it, so the plain
+    // file serves.
     WriteText("grp_t/b.png", "plain b");
     EXPECT_EQ(ReadByPath(&system_, "grp_t/b.png"), "plain b");
     // Each component is tried only where a separator follows, so the file name itself is never
     // an archive: data.dat here is the game's settings file, read as the plain file it is.
     WriteText("data.dat", "settings");
     EXPECT_EQ(ReadByPath(&system_, "data.dat"), "settings");
+}
+
+TEST_F(LookupTest, EachArchiveFoundIsRememberedBesideTheOthers) {
+    // A game reads from several archives in turn; each keeps answering for its own folder only.
+    Pack("grp_t.dat", {{"a.png", BytesOf("picture")}}, Options(5));
+    Pack("se_t.dat", {{"a.wav", BytesOf("sound")}}, Options(5));
+    WriteText("grp_t/a.wav", "plain grp_t a.wav");
+    for (int round = 0; round < 2; ++round) {
+        EXPECT_EQ(ReadByPath(&system_, "grp_t/a.png"), "picture");
+        EXPECT_EQ(ReadByPath(&system_, "se_t/a.wav"), "sound");
+        EXPECT_EQ(ReadByPath(&system_, "grp_t/a.wav"), "plain grp_t a.wav");
+        EXPECT_EQ(ReadByPath(&system_, "se_t/a.png"), "<none>");
+    }
+    EXPECT_EQ(system_.remembered.size(), 2u);
+    ArchiveCloseAll(&system_);
+    EXPECT_TRUE(system_.remembered.empty());
+    EXPECT_EQ(ReadByPath(&system_, "se_t/a.wav"), "sound");
 }
 
 TEST_F(LookupTest, FilesThatAreNotArchivesAreSkipped) {
