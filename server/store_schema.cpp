@@ -75,10 +75,6 @@ CREATE TABLE heartbeat (
 DROP TABLE daily_first_seen;
 )sql";
 
-// How many shown runs (verified, not hidden) each score of each rules has: a run's rank is the
-// sum over the better scores (a few hundred rows) plus its ties, never a count over the whole
-// board. Triggers keep it, so whatever writes a run (a verdict, `hide`, an operator's SQL) keeps
-// it true.
 // A claim reads these columns of every queued run; in an index of their own, it never walks past
 // each run's replay (stored before them in the row, often over pages of its own).
 const char* const SchemaThree = R"sql(
@@ -86,6 +82,10 @@ CREATE INDEX runs_claim ON runs (status, lease_until_ms, not_before_ms, client_k
     lease_token);
 )sql";
 
+// How many shown runs (verified, not hidden) each score of each rules has: a run's rank is the
+// sum over the better scores (a few hundred rows) plus its ties, never a count over the whole
+// board. Triggers keep it, so whatever writes a run (a verdict, `hide`, an operator's SQL) keeps
+// it true.
 const char* const BoardCounts = R"sql(
 CREATE TABLE board_counts (
     rules INTEGER NOT NULL,

@@ -59,7 +59,6 @@ void SeekWatchedRun(WatchedRun* run, int64_t pass) {
     if (!playOnFromNow && nearest != nullptr) PutBack(run, *nearest);
     plat::SilenceSounds();
     PlayUnseenTo(run, target - 1);
-    plat::SetPassView(plat::PassView::Unpaced);
     PlayOnePass(run);
 }
 
