@@ -14,6 +14,8 @@
 #include "core/state_dump.h"
 #include "core/task_names.h"
 #include "flow/game_state_hash.h"
+#include "flow/race.h"
+#include "flow/race_overlay.h"
 #include "flow/scene.h"
 #include "flow/session.h"
 #include "flow/watch_window.h"
@@ -23,8 +25,10 @@
 #include "host/run_sending.h"
 #include "host/save_data.h"
 #include "host/send_settings.h"
+#include "platform/input_map.h"
 #include "platform/kept_run_files.h"
 #include "platform/line_file.h"
+#include "platform/pass_view.h"
 #include "platform/platform.h"
 #include "platform/stopwatch.h"
 #include "programs/target.h"
@@ -50,6 +54,9 @@ plat::Stopwatch runTime;
 RunControl control;
 bool outputFailed = false;
 bool keepingRuns = false;  // live games in a window, each kept in runs/
+// --race: the ghost beside the game, and where its look is stored ("" : nowhere).
+std::unique_ptr<Race> race;
+std::string raceSettingsPath;
 
 // A path the player gave, as a message may show it.
 std::string Shown(const std::string& path) {
@@ -72,6 +79,32 @@ void WriteHashLine() {
 void AfterPass() {
     if (hashTrace.IsOpen()) WriteHashLine();
     if (keepingRuns) verify::KeepLiveRunAfterPass(SaveDataFileInUse());
+    if (race) {
+        for (const int key : plat::TakeKeysPressed()) {
+            if (key == plat::ScancodeG) ToggleGhost(race.get());
+        }
+        RaceAfterPass(race.get());
+    }
+}
+
+void BeforePass() {
+    RaceBeforePass(race.get());
+}
+
+void DrawOverlay() {
+    DrawRaceOverlay(*race);
+}
+
+// The ghost's look as the player left it, for the next race; a failure is said, not fatal.
+void StoreGhostLook() {
+    if (raceSettingsPath.empty()) return;
+    base::Result<SendSettings> stored = ReadSendSettings(raceSettingsPath);
+    if (!stored || stored->ghost == race->look) return;
+    stored->ghost = race->look;
+    if (const base::Result<void> written = WriteSendSettings(raceSettingsPath, *stored); !written) {
+        std::fprintf(stderr, "zq: cannot store how the ghost looks in %s: %s\n",
+                     Shown(raceSettingsPath).c_str(), written.error().c_str());
+    }
 }
 
 // The game as it stood at the end of the last pass, before teardown removes the stage.
@@ -97,6 +130,10 @@ void WriteRunOutputs() {
 // the end of a run is reported here rather than after RunProgram.
 void FinishRun(int result) {
     const double seconds = runTime.Seconds();
+    if (race) {
+        StoreGhostLook();
+        EndRace(race.get());
+    }
     if (!hashTrace.Close()) {
         OutputFailed("hash trace", options.hashTracePath, "could not be written to its end");
     }
@@ -223,6 +260,70 @@ int SubmitRunFile() {
     const SendOutcome outcome = SendRun(settings->server, settings->name, *text);
     if (std::fflush(stdout) != 0) return ExitOutputFailed;
     return outcome == SendOutcome::Verified ? 0 : 1;
+}
+
+// The file name without its folder and extension: a ghost's name when none is given.
+std::string RunNameOf(const std::string& path) {
+    std::string name = path.substr(path.find_last_of("/\\") + 1);
+    if (const size_t dot = name.find_last_of('.'); dot != std::string::npos && dot > 0) {
+        name.resize(dot);
+    }
+    return name;
+}
+
+// --race: the ghost's run read (or fetched, for --race best) and played through once. 0, or the
+// exit code of the one line that says why there is no race.
+int StartRaceFor(const GameFiles& files) {
+    std::string name = RunNameOf(options.racePath);
+    std::string text;
+    std::string shownAs = Shown(options.racePath);
+    SendSettings settings;
+    // The player's choices made at a window are kept for the next race; a test's are not.
+    raceSettingsPath = options.headless ? std::string() : SendSettingsFile(files);
+    if (const base::Result<SendSettings> stored = SendSettingsInUse(SendSettingsFile(files))) {
+        settings = *stored;
+    } else {
+        return ExitBadInput;
+    }
+    if (options.raceDailyBest) {
+        if (!HaveServer(settings)) return ExitBadInput;
+        const base::Result<BoardRun> best = FetchDailyBestRun(settings.server, base::RulesVersion);
+        if (!best) {
+            std::fprintf(stderr, "zq: no run to race from %s: %s\n", Shown(settings.server).c_str(),
+                         best.error().c_str());
+            return 1;
+        }
+        name = best->name;
+        text = best->replayText;
+        shownAs = "the day's best run";
+    } else {
+        const base::Result<std::string> read = ReadReplayText(options.racePath);
+        if (!read) return ExitBadInput;
+        text = *read;
+    }
+    const base::Result<plat::Replay> ghost = plat::ParseReplay(text);
+    if (!ghost) {
+        std::fprintf(stderr, "zq: %s: %s\n", shownAs.c_str(), ghost.error().c_str());
+        return ExitBadInput;
+    }
+    RaceStart start;
+    start.ghostReplay = &*ghost;
+    start.ghostName = options.ghostName.empty() ? name : options.ghostName;
+    start.dataFolder = files.assetFolder;
+    start.stage = options.stage;
+    start.look = settings.ghost;
+    if (options.ghostShown) start.look.shown = *options.ghostShown;
+    if (options.ghostOpacity) start.look.opacityPercent = *options.ghostOpacity;
+    base::Result<std::unique_ptr<Race>> started = StartRace(start);
+    if (!started) {
+        std::fprintf(stderr, "zq: cannot race %s: it %s\n", shownAs.c_str(),
+                     started.error().c_str());
+        return ExitBadInput;
+    }
+    race = std::move(*started);
+    control.beforePass = BeforePass;
+    control.drawOverlay = DrawOverlay;
+    return 0;
 }
 
 // --watch: the run in the window, steered by the viewer, until the viewer stops watching; the
@@ -355,7 +456,10 @@ int main(int argc, char** argv) {
             return ExitOutputFailed;
         }
     }
-    if (hashTrace.IsOpen() || keepingRuns) control.afterPass = AfterPass;
+    if (!options.racePath.empty() || options.raceDailyBest) {
+        if (const int refused = StartRaceFor(files); refused != 0) return refused;
+    }
+    if (hashTrace.IsOpen() || keepingRuns || race) control.afterPass = AfterPass;
     if (options.watch) return WatchReplay(replayPasses);
     control.afterRun = FinishRun;
     TargetRunStarts(replay, seed, options.stage, keepingRuns, &control);

@@ -74,7 +74,10 @@ void FrameOpen(Task*) {
 }
 
 void FrameClose(Task*) {
-    // The draw target is still the surface, so the figure lands above everything else.
+    // The draw target is still the surface, so these land above everything else.
+    if (currentCore->control && currentCore->control->drawOverlay) {
+        currentCore->control->drawOverlay();
+    }
     if (SaveInUse().showFps == ShowFps && Hooks().drawText && Hooks().drawNumber) {
         Hooks().drawText(0, 0, "FPS", 0, 0);
         Hooks().drawNumber(24, 0, 3, static_cast<int>(Loop().fpsValue), 1);

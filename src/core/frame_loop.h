@@ -50,6 +50,9 @@ struct RunControl {
     void (*beforeTeardown)() = nullptr;  // the game as it stood after the last pass
     void (*beforePass)() = nullptr;      // before each pass takes its input (a bot decides here)
     void (*afterPass)() = nullptr;       // after each pass and any reset it asked for
+    // Drawn over the game's finished picture, before it is shown (a raced run's ghost). It must
+    // leave the draw state as it found it.
+    void (*drawOverlay)() = nullptr;
     // After teardown, with RunProgram's result. Where the browser drives the loop RunProgram
     // does not come back, so whatever follows the run belongs here.
     void (*afterRun)(int result) = nullptr;

@@ -107,6 +107,8 @@ json AnimSetsJson() {
         // The name comes from the set's file and may hold any bytes.
         out.push_back({{"imageName", plat::ValidUtf8(set.imageName)},
                        {"animCount", set.animCount},
+                       {"cellWidth", set.cellWidth},
+                       {"cellHeight", set.cellHeight},
                        {"animIndex", set.animIndex},
                        {"frame", set.frame}});
     }

@@ -4,6 +4,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "host/ghost_look.h"
+
 namespace {
 
 // Far beyond any desk; a larger number is a typing slip.
@@ -56,6 +58,13 @@ const char* OptionsUsage() {
            "  --watch FILE        watch a replay in the window: Space pauses, Left and Right\n"
            "                      go 10 s back and on, Home and End to the start and the end,\n"
            "                      Up and Down (or 1, 2, 4, 8) set the speed, Escape stops\n"
+           "  --race FILE         race a run's ghost: it plays each stage from its own start of\n"
+           "                      it beside yours, and each clear shows the gap in time\n"
+           "  --race best         with --daily: race the day's best daily run on the server\n"
+           "  --ghost-name NAME   the name the ghost's corner shows (else the file's)\n"
+           "  --show-ghost, --hide-ghost, --ghost-opacity PERCENT (10..100)\n"
+           "                      how the ghost is drawn, stored in settings.txt; G shows and\n"
+           "                      hides it while racing\n"
            "  --data DIR          take the game's data from DIR and nowhere else\n"
            "  --verify FILE...    judge the game each replay names as the score board does and\n"
            "                      print each verdict as one JSON line, in the order given (only\n"
@@ -152,6 +161,30 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
                 return OptionsResult::Error;
             }
             out.serverUrl = v;
+        } else if (arg == "--race") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (v.empty()) return badValue(v);
+            out.raceDailyBest = v == "best";
+            if (!out.raceDailyBest) out.racePath = v;
+        } else if (arg == "--ghost-name") {
+            if (!value(&v)) return OptionsResult::Error;
+            if (!IsPlayerName(v)) {
+                *error =
+                    "zq: a name for --ghost-name is 1 to 24 characters, none of them a control "
+                    "character";
+                return OptionsResult::Error;
+            }
+            out.ghostName = v;
+        } else if (arg == "--show-ghost" || arg == "--hide-ghost") {
+            out.ghostShown = arg == "--show-ghost";
+        } else if (arg == "--ghost-opacity") {
+            if (!value(&v)) return OptionsResult::Error;
+            int32_t percent = 0;
+            if (!ParseWhole(v, &percent) || percent < GhostOpacityMin ||
+                percent > GhostOpacityMax) {
+                return badValue(v);
+            }
+            out.ghostOpacity = percent;
         } else if (arg == "--help" || arg == "-h") {
             out.help = true;
         } else if (arg == "--version") {
@@ -250,6 +283,21 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             return OptionsResult::Error;
         }
         out.playPath = watchPath;
+    }
+    const bool racing = !out.racePath.empty() || out.raceDailyBest;
+    if (!racing && (!out.ghostName.empty() || out.ghostShown || out.ghostOpacity)) {
+        *error = "zq: --ghost-name, --show-ghost, --hide-ghost and --ghost-opacity go with --race";
+        return OptionsResult::Error;
+    }
+    if (racing && (out.watch || out.timedemo)) {
+        *error = "zq: --race plays a ghost beside a game: not with --watch or --timedemo";
+        return OptionsResult::Error;
+    }
+    if (out.raceDailyBest && !out.daily) {
+        *error =
+            "zq: --race best races the day's best daily run: it goes with --daily (a file "
+            "named best is ./best)";
+        return OptionsResult::Error;
     }
     if (out.rulesOnly) {
         if (!out.screenshotPath.empty()) {

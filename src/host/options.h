@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -28,14 +29,20 @@ struct RunOptions {
     bool watch = false;         // watch playPath in the window, steered by the viewer's keys
     // Judge these replays as the score board does and print their verdicts, in this order.
     std::vector<std::string> verifyPaths;
-    int verifyJobs = 1;              // --jobs: threads judging them at once
-    bool keepRuns = true;            // a live game is kept in runs/ beside data.dat
-    bool listRuns = false;           // print the kept runs instead of playing
-    std::string submitPath;          // send this run to the score server and wait for its verdict
-    std::string playerName;          // the name a run is sent under ("" : the stored one)
-    std::string serverUrl;           // the score server ("" : the stored one)
-    bool daily = false;              // play the server's seed of the day
-    bool storeSendSettings = false;  // --name / --server on their own: store them and end
+    int verifyJobs = 1;      // --jobs: threads judging them at once
+    bool keepRuns = true;    // a live game is kept in runs/ beside data.dat
+    bool listRuns = false;   // print the kept runs instead of playing
+    std::string submitPath;  // send this run to the score server and wait for its verdict
+    std::string playerName;  // the name a run is sent under ("" : the stored one)
+    std::string serverUrl;   // the score server ("" : the stored one)
+    bool daily = false;      // play the server's seed of the day
+    // Race a run's ghost: a replay file, or with raceDailyBest the day's best daily run.
+    std::string racePath;
+    bool raceDailyBest = false;           // --race best (with --daily)
+    std::string ghostName;                // shown in its corner ("" : the file's name)
+    std::optional<bool> ghostShown;       // --show-ghost, --hide-ghost (else the stored)
+    std::optional<int32_t> ghostOpacity;  // --ghost-opacity, percent (else the stored)
+    bool storeSendSettings = false;       // --name / --server on their own: store them and end
     bool help = false;
     bool version = false;
     std::string dataFolder;   // tried first for the assets

@@ -195,3 +195,32 @@ base::Result<uint32_t> FetchDailySeed(const std::string& server) {
     }
     return static_cast<uint32_t>(daily["seed"].get<uint64_t>());
 }
+
+base::Result<BoardRun> FetchDailyBestRun(const std::string& server, int rules) {
+    const auto asked = Ask(outside::HttpMethod::Get, Api(server, "/api/daily"), "");
+    if (!asked) return base::Fail("cannot reach the score server: " + asked.error());
+    if (asked->status != 200) return base::Fail(ErrorOf(*asked));
+    const std::string day = TextOf(ObjectOf(asked->body), "date");
+    // The server writes the day as YYYY-MM-DD; anything else is not put into a request.
+    const bool isDay = day.size() == 10 && std::all_of(day.begin(), day.end(), [](char c) {
+                           return (c >= '0' && c <= '9') || c == '-';
+                       });
+    if (!isDay) return base::Fail("the score server's answer has no date");
+    const auto board =
+        Ask(outside::HttpMethod::Get,
+            Api(server, "/api/board?limit=1&rules=" + std::to_string(rules) + "&date=" + day), "");
+    if (!board) return base::Fail("cannot reach the score server: " + board.error());
+    if (board->status != 200) return base::Fail(ErrorOf(*board));
+    const Json runs = ObjectOf(board->body).value("runs", Json());
+    if (!runs.is_array() || runs.empty()) {
+        return base::Fail("no run of today's daily challenge (" + day + ") is verified yet");
+    }
+    const Json& best = runs[0];
+    const int64_t id = NumberOr(best, "id", 0);
+    if (id <= 0) return base::Fail("the score server's board names no run");
+    const auto replay =
+        Ask(outside::HttpMethod::Get, Api(server, "/runs/" + std::to_string(id) + ".zqr"), "");
+    if (!replay) return base::Fail("cannot reach the score server: " + replay.error());
+    if (replay->status != 200) return base::Fail(ErrorOf(*replay));
+    return BoardRun{TextOf(best, "name"), replay->body};
+}

@@ -26,3 +26,12 @@ SendOutcome SendRun(const std::string& server, const std::string& name,
 
 // The seed of the day from the server's /api/daily, or why there is none.
 base::Result<uint32_t> FetchDailySeed(const std::string& server);
+
+// The day's best verified daily run under these rules, to race: who played it and its replay.
+struct BoardRun {
+    std::string name;
+    std::string replayText;
+};
+// From /api/daily's date, the top of that day's board and the run's replay; or why there is none
+// ("no run of today's daily challenge is verified yet" when the day's board is empty).
+base::Result<BoardRun> FetchDailyBestRun(const std::string& server, int rules);

@@ -1,5 +1,6 @@
 #include "host/send_settings.h"
 
+#include <cstdlib>
 #include <sstream>
 
 #include "base/size_limits.h"
@@ -14,7 +15,7 @@ std::string SendSettingsPath(const std::string& saveDataFile) {
 namespace {
 
 // One line of the file, as the reader takes it: a setting is its key, a space and its value.
-enum class SettingsLine { Blank, Comment, Server, Name, Other };
+enum class SettingsLine { Blank, Comment, Server, Name, Ghost, GhostOpacity, Other };
 
 SettingsLine ReadSettingsLine(std::string* line) {
     if (!line->empty() && line->back() == '\r') line->pop_back();
@@ -25,6 +26,8 @@ SettingsLine ReadSettingsLine(std::string* line) {
     const std::string key = line->substr(0, space);
     if (key == "server") return SettingsLine::Server;
     if (key == "name") return SettingsLine::Name;
+    if (key == "ghost") return SettingsLine::Ghost;
+    if (key == "ghost-opacity") return SettingsLine::GhostOpacity;
     return SettingsLine::Other;
 }
 
@@ -54,6 +57,17 @@ SendSettings ParseSendSettings(const std::string& text) {
         const std::string value = line.substr(line.find(' ') + 1);
         if (kind == SettingsLine::Server) settings.server = value;
         if (kind == SettingsLine::Name) settings.name = value;
+        if (kind == SettingsLine::Ghost && (value == "shown" || value == "hidden")) {
+            settings.ghost.shown = value == "shown";
+        }
+        if (kind == SettingsLine::GhostOpacity) {
+            char* end = nullptr;
+            const long percent = std::strtol(value.c_str(), &end, 10);
+            if (!value.empty() && *end == '\0' && percent >= GhostOpacityMin &&
+                percent <= GhostOpacityMax) {
+                settings.ghost.opacityPercent = static_cast<int32_t>(percent);
+            }
+        }
     }
     return settings;
 }
@@ -62,6 +76,11 @@ std::string FormatSendSettings(const SendSettings& settings) {
     std::string text = "# zq: where and as whom runs are sent (zq --server URL, zq --name NAME)\n";
     if (!settings.server.empty()) text += "server " + settings.server + "\n";
     if (!settings.name.empty()) text += "name " + settings.name + "\n";
+    // A raced run's ghost, only once it differs from how a first race shows it.
+    if (settings.ghost != GhostLook{}) {
+        text += std::string("ghost ") + (settings.ghost.shown ? "shown" : "hidden") + "\n";
+        text += "ghost-opacity " + std::to_string(settings.ghost.opacityPercent) + "\n";
+    }
     return text;
 }
 

@@ -1,15 +1,18 @@
 // Where and as whom runs are sent: a small text file, settings.txt beside data.dat, so data.dat
-// keeps its 20 bytes. Lines `server URL` and `name NAME`; other lines are ignored.
+// keeps its 20 bytes. Lines `server URL` and `name NAME`, and how a raced run's ghost looks:
+// `ghost shown` or `ghost hidden`, `ghost-opacity PERCENT`. A value out of its range is ignored.
 #pragma once
 
 #include <string>
 
 #include "base/result.h"
+#include "host/ghost_look.h"
 #include "outside/save_file.h"
 
 struct SendSettings {
     std::string server;  // "" when none is stored
     std::string name;
+    GhostLook ghost;
 };
 
 // What a settings.txt is, for a link at its place (outside/save_file.h): lines the reader knows

@@ -21,6 +21,7 @@ constexpr int KeyF2 = 60;
 // Key positions as USB keyboard usage numbers, which are also SDL's scancodes (the SDL back end
 // checks that they agree) and what the page translates the browser's key names into.
 enum Scancode : int {
+    ScancodeG = 10,
     ScancodeP = 19,
     ScancodeQ = 20,
     ScancodeX = 27,

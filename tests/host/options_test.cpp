@@ -40,6 +40,19 @@ TEST(Options, AcceptsEveryOption) {
     EXPECT_TRUE(o.watch);
     EXPECT_FALSE(o.headless);  // watching is in the window
     EXPECT_EQ(o.playPath, "run.txt");
+    // A race: a file, or the day's best with --daily; the ghost's look for this run.
+    ASSERT_EQ(Parse({"--race", "ghost.zqr", "--play", "run.txt", "--hide-ghost", "--ghost-opacity",
+                     "35", "--ghost-name", "Ann"},
+                    &o, &error),
+              OptionsResult::Run)
+        << error;
+    EXPECT_EQ(o.racePath, "ghost.zqr");
+    EXPECT_FALSE(o.raceDailyBest);
+    EXPECT_EQ(o.ghostShown, false);
+    EXPECT_EQ(o.ghostOpacity, 35);
+    EXPECT_EQ(o.ghostName, "Ann");
+    ASSERT_EQ(Parse({"--daily", "--race", "best"}, &o, &error), OptionsResult::Run) << error;
+    EXPECT_TRUE(o.raceDailyBest && o.racePath.empty());
     EXPECT_EQ(Parse({"--help"}, &o, &error), OptionsResult::Help);
     EXPECT_EQ(Parse({}, &o, &error), OptionsResult::Run);
     EXPECT_FALSE(o.headless);
@@ -143,6 +156,18 @@ TEST(Options, RejectsBadInputNamingIt) {
         {{"--watch", "a.txt", "--hash-trace", "h.txt"}, "--hash-trace"},
         {{"--watch", "a.txt", "--play", "b.txt"}, "different replays"},
         {{"--watch", "a.txt", "--seed", "3"}, "--seed"},
+        {{"--race"}, "--race"},
+        {{"--race", ""}, "--race"},
+        {{"--race", "best"}, "--daily"},
+        {{"--race", "a.txt", "--watch", "b.txt"}, "--watch"},
+        {{"--race", "a.txt", "--timedemo", "b.txt"}, "--timedemo"},
+        {{"--race", "a.txt", "--verify", "b.txt"}, "--verify"},
+        {{"--ghost-opacity", "50"}, "--race"},
+        {{"--hide-ghost"}, "--race"},
+        {{"--ghost-name", "q"}, "--race"},
+        {{"--race", "a.txt", "--ghost-opacity", "9"}, "--ghost-opacity"},
+        {{"--race", "a.txt", "--ghost-opacity", "101"}, "--ghost-opacity"},
+        {{"--race", "a.txt", "--ghost-name", "tab\there"}, "--ghost-name"},
     };
     for (const Case& c : cases) {
         RunOptions o;

@@ -31,11 +31,11 @@ constexpr const char* IconPath = "grp_t/icon.png";
 constexpr bool Same(int ours, int sdls) {
     return ours == sdls;
 }
-// The keys a watched run is steered with.
-static_assert(Same(ScancodeP, SDL_SCANCODE_P) && Same(ScancodeQ, SDL_SCANCODE_Q) &&
-              Same(Scancode1, SDL_SCANCODE_1) && Same(Scancode2, SDL_SCANCODE_2) &&
-              Same(Scancode4, SDL_SCANCODE_4) && Same(Scancode8, SDL_SCANCODE_8) &&
-              Same(ScancodeMinus, SDL_SCANCODE_MINUS) &&
+// The keys a watched run is steered with, and G, which shows and hides a raced run's ghost.
+static_assert(Same(ScancodeG, SDL_SCANCODE_G) && Same(ScancodeP, SDL_SCANCODE_P) &&
+              Same(ScancodeQ, SDL_SCANCODE_Q) && Same(Scancode1, SDL_SCANCODE_1) &&
+              Same(Scancode2, SDL_SCANCODE_2) && Same(Scancode4, SDL_SCANCODE_4) &&
+              Same(Scancode8, SDL_SCANCODE_8) && Same(ScancodeMinus, SDL_SCANCODE_MINUS) &&
               Same(ScancodeEquals, SDL_SCANCODE_EQUALS) && Same(ScancodeHome, SDL_SCANCODE_HOME) &&
               Same(ScancodeEnd, SDL_SCANCODE_END) &&
               Same(ScancodeKeypadMinus, SDL_SCANCODE_KP_MINUS) &&
