@@ -321,6 +321,8 @@ int StartRaceFor(const GameFiles& files) {
         return ExitBadInput;
     }
     race = std::move(*started);
+    std::printf("zq: racing %s\n",
+                plat::QuotedForMessage(race->ghostName, plat::QuotedPathBytesShown).c_str());
     control.beforePass = BeforePass;
     control.drawOverlay = DrawOverlay;
     return 0;

@@ -301,6 +301,48 @@ def test_submit(tmp):
         server.stop()
 
 
+def test_race_daily_best(tmp):
+    """zq --daily --race best against a real server: refused in one line while the day has no
+    verified run, then the day's best run raced beside the daily game, which it leaves as it was."""
+    server = Server(BINARY, "sqlite:" + os.path.join(tmp, "runs.db"), tmp).start()
+    try:
+        game = os.path.join(tmp, "game")
+        shutil_copy_game(game)
+        race = ["--daily", "--server", server.base, "--race", "best", "--headless"]
+        r = zq(race + ["--frames", "10"], cwd=game)
+        check(r.returncode == 1 and "no run of today's daily challenge" in r.stderr and
+              r.stderr.count("\n") == 1, "no daily run yet: %d %r" % (r.returncode, r.stderr))
+
+        # Two daily runs, the whole game's input played on the day's seed, the second cut short:
+        # the longer one scores more and tops the day's board.
+        day = request(server.base, "GET", "/api/daily").json()
+        whole = replay_text("full-2.txt").replace("seed 2\n", "seed %d\n" % day["seed"], 1)
+        lines = whole.splitlines()
+        short = "\n".join(lines[:400]) + "\n"
+        ids = [server.submit(text, name).json()["id"]
+               for name, text in (("short", short), ("best", whole))]
+        verdicts = server.wait_decided(ids)
+        check(all(v["status"] == "verified" for v in verdicts.values()), "verdicts: %s" % verdicts)
+        board = request(server.base, "GET", "/api/board?limit=1&date=" + day["date"]).json()
+        check(board["runs"] and board["runs"][0]["name"] == "best", "the day's board: %s" % board)
+
+        frames = ["--frames", "3000", "--hash-trace", "trace.txt", "--screenshot", "raced.png"]
+        r = zq(race + frames, cwd=game)
+        check(r.returncode == 0 and "zq: racing best\n" in r.stdout,
+              "racing the best: %d %r %r" % (r.returncode, r.stdout, r.stderr))
+        raced_trace = open(os.path.join(game, "trace.txt")).read()
+        r = zq(["--daily", "--server", server.base, "--headless", "--frames", "3000",
+                "--hash-trace", "trace.txt", "--screenshot", "alone.png"], cwd=game)
+        check(r.returncode == 0, "the daily game alone: %d %r" % (r.returncode, r.stderr))
+        check(open(os.path.join(game, "trace.txt")).read() == raced_trace,
+              "the race changed the daily game")
+        with open(os.path.join(game, "raced.png"), "rb") as a, \
+                open(os.path.join(game, "alone.png"), "rb") as b:
+            check(a.read() != b.read(), "nothing of the race is drawn")
+    finally:
+        server.stop()
+
+
 def with_line_after_seed(replay, line):
     lines = replay.splitlines()
     at = next(i for i, l in enumerate(lines) if l.startswith("seed "))

@@ -23,8 +23,9 @@ void DrawRightAligned(int y, const std::string& text) {
     DrawGlyphText(CornerRight - width, y, text.c_str(), 0, 0);
 }
 
+// A difference with its sign always shown: "+0" when level.
 std::string SignedNumber(int64_t value) {
-    return (value > 0 ? "+" : "") + std::to_string(value);
+    return (value >= 0 ? "+" : "") + std::to_string(value);
 }
 
 bool PlayerOnStage(const Race& race) {
@@ -46,17 +47,21 @@ void DrawGhost(const Race& race) {
     plat::SetBlendMode(plat::BlendNone, 255);
 }
 
+// The ghost's name and score, and below them the player's score against it ("+0" when level).
 void DrawCorner(const Race& race) {
-    DrawRightAligned(CornerTop, race.ghostName.substr(0, CornerNameCells));
-    std::string status;
+    const std::string name = race.ghostName.substr(0, CornerNameCells);
     if (race.stage == 0) {
-        status = std::to_string(race.ghostFinalScore);
-    } else if (!race.ghostHasStage) {
-        status = "no stage " + std::to_string(race.stage);
-    } else {
-        status = SignedNumber(static_cast<int64_t>(Game().score) - race.ghostScore);
+        DrawRightAligned(CornerTop, name + " " + std::to_string(race.ghostFinalScore));
+        return;
     }
-    DrawRightAligned(CornerTop + GlyphCellSize, status);
+    if (!race.ghostHasStage) {
+        DrawRightAligned(CornerTop, name);
+        DrawRightAligned(CornerTop + GlyphCellSize, "no stage " + std::to_string(race.stage));
+        return;
+    }
+    DrawRightAligned(CornerTop, name + " " + std::to_string(race.ghostScore));
+    DrawRightAligned(CornerTop + GlyphCellSize,
+                     SignedNumber(static_cast<int64_t>(Game().score) - race.ghostScore));
 }
 
 // Once the player's game is over (its game over or its end screen): the time over every stage
