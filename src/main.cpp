@@ -323,6 +323,7 @@ int StartRaceFor(const GameFiles& files) {
     race = std::move(*started);
     std::printf("zq: racing %s\n",
                 plat::QuotedForMessage(race->ghostName, plat::QuotedPathBytesShown).c_str());
+    if (keepingRuns) verify::NoteKeptRunsRaced(race->ghostName);
     control.beforePass = BeforePass;
     control.drawOverlay = DrawOverlay;
     return 0;

@@ -26,6 +26,7 @@ RunKeptListener runKeptListener = nullptr;
 // The save as the session found it (read before the first pass), so a kept run plays back from it.
 bool startingSaveSeen = false;
 SaveData startingSave{};
+std::string racedLine;  // "# raced NAME\n" while racing
 
 // A kept run names the build that played it: the replay format ignores comment lines. It holds the
 // session's input from the start through the end of its game, and names that game.
@@ -35,7 +36,7 @@ std::string KeptRunText(int game) {
     replay.hasStartingSave = true;
     replay.startFurthestStage = startingSave.furthestStage;
     replay.startHiscore = startingSave.hiscore;
-    return "# zq " ZQ_VERSION "\n" + plat::FormatReplay(replay);
+    return "# zq " ZQ_VERSION "\n" + racedLine + plat::FormatReplay(replay);
 }
 
 void KeepLiveGame(const std::string& saveDataFile) {
@@ -90,6 +91,15 @@ void KeepLiveRunAtEnd(const std::string& saveDataFile) {
     if (liveWatch.phase == GamePhase::Ended && liveWatch.game > gamesKept) {
         KeepLiveGame(saveDataFile);
     }
+}
+
+void NoteKeptRunsRaced(const std::string& ghostName) {
+    // A file's name may hold anything; the line holds no control character, so it stays one line.
+    std::string shown = ghostName;
+    for (char& c : shown) {
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    }
+    racedLine = "# raced " + shown + "\n";
 }
 
 void SetRunKeptListener(RunKeptListener listener) {

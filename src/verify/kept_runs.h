@@ -13,6 +13,10 @@ namespace verify {
 void KeepLiveRunAfterPass(const std::string& saveDataFile);
 void KeepLiveRunAtEnd(const std::string& saveDataFile);
 
+// The runs kept from now on note the run they raced beside (a comment line, `# raced NAME`,
+// which the replay reader skips): a player can tell a race from a game alone.
+void NoteKeptRunsRaced(const std::string& ghostName);
+
 // Told of each run kept, with its file and its text (the page hands them to the player).
 using RunKeptListener = void (*)(const std::string& path, const std::string& text);
 void SetRunKeptListener(RunKeptListener listener);

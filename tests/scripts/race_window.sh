@@ -35,7 +35,7 @@ export ASAN_OPTIONS="detect_leaks=0${ASAN_OPTIONS:+:$ASAN_OPTIONS}"
 player="$replays/full-1.txt" ghost="$replays/full-2.txt"
 # Stage 1 in play, the ghost on the map; 5 s of the window's paced passes.
 passes=320
-race=(--play "$player" --race "$ghost" --frames "$passes" --no-keep-runs)
+race=(--play "$player" --race "$ghost" --frames "$passes")
 
 # The window's picture at its last pass against the headless race's.
 same_as_headless() {  # PICTURE WHAT ARGS...
@@ -68,4 +68,18 @@ same_as_headless hidden.png hidden --hide-ghost
 # The next race remembers it.
 "$zq" "${race[@]}" --screenshot remembered.png >zq.out 2>zq.err || fail "the third race"
 cmp -s remembered.png headless-hidden.png || fail "the next race did not start with the ghost hidden"
+# A live game raced: the kept run notes the run it raced beside.
+"$zq" --race "$ghost" --frames 400 >zq.out 2>zq.err &
+zq_pid=$!
+wid=$(find_window "$zq_pid") || fail "the live race's window did not appear"
+sleep 2
+xdotool key --window "$wid" z
+status=0
+wait "$zq_pid" || status=$?
+zq_pid=""
+[ "$status" -eq 0 ] || fail "the live race ended with $status"
+kept=$(grep -l '^# raced full-2$' $(find . -path '*/runs/*' -type f -not -path './played/*') 2>/dev/null | head -n 1) ||
+    true
+[ -n "$kept" ] || fail "the kept run does not note the run it raced"
+
 echo "race_window: the window's races match the headless ones at pass $passes, shown, hidden with G, and hidden again from $settings"
