@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <charconv>
 
+#include "core/frame_loop.h"
+
 namespace scores {
 namespace {
 
@@ -247,15 +249,17 @@ bool RunsStore::RecordVerdict(int64_t id, const std::string& token, const Verdic
             v.reason = sameRun + *earlier[0][0] + ", sent earlier";
         }
     }
-    // A daily run that arrived sooner than its passes take at 60 a second is marked: the gap in
-    // milliseconds times 60 against the passes times 1000.
+    // A daily run that arrived sooner than its passes take to play is marked: the gap in
+    // milliseconds against the passes times the game's pass.
     const bool recorded =
         !db_->Query(
                 "UPDATE runs SET status = $3, score = $4, stage = $5, passes = $6, rules = $7, "
                 "seed = $8, reason = $9, verified_ms = $10, judged_identity = $11, "
                 "lease_token = NULL, verifications = verifications + 1, faster_than_play = CASE "
-                "WHEN gap_ms IS NOT NULL AND gap_ms * 60 < CAST($6 AS BIGINT) * 1000 THEN 1 ELSE "
-                "0 END WHERE id = $1 AND lease_token = $2 AND status = 'queued' RETURNING id",
+                "WHEN gap_ms IS NOT NULL AND gap_ms < CAST($6 AS BIGINT) * " +
+                    std::to_string(FrameMilliseconds) +
+                    " THEN 1 ELSE 0 END WHERE id = $1 AND lease_token = $2 AND status = 'queued' "
+                    "RETURNING id",
                 {id, token, std::string(RunStatusName(v.status)), v.score, int64_t{v.stage},
                  v.passes, int64_t{v.rules}, static_cast<int64_t>(v.seed), v.reason, nowMs,
                  judgedIdentity})

@@ -33,7 +33,7 @@ struct RunRecord {
     int64_t submittedMs = 0;
     std::optional<int64_t> verifiedMs;
     std::optional<std::string> dailyDate;
-    // Arrived sooner after its day's seed was first asked for than its passes take at 60 a second.
+    // Arrived sooner after its day's seed was first asked for than its passes take to play.
     bool fasterThanPlay = false;
     bool hidden = false;
 };

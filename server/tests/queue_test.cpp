@@ -9,6 +9,7 @@
 #include <chrono>
 #include <filesystem>
 
+#include "core/frame_loop.h"
 #include "runs_store.h"
 #include "worker.h"
 
@@ -84,6 +85,36 @@ TEST_F(Queue, ALapsedLeaseIsAFaultThenClaimedAgainAndOnlyTheNewHolderRecords) {
     ASSERT_EQ(counts.size(), 1u);
     EXPECT_EQ(counts[0].second, 1);
     EXPECT_EQ(store_->Find(id)->score, 500);
+}
+
+// A daily run is marked when it arrived sooner after the day's seed than its passes take to play
+// at the game's 16 ms a pass; one that took exactly that long, or longer, is not.
+TEST_F(Queue, ADailyRunSentSoonerThanItsPassesPlayIsMarked) {
+    constexpr int64_t Passes = 71'345;  // 19:01 of play
+    const struct {
+        std::optional<int64_t> gapMs;
+        bool marked;
+    } cases[] = {
+        {Passes * FrameMilliseconds - 1, true},
+        {Passes * FrameMilliseconds, false},
+        // An honest run sent at once after its end: sooner than its passes at 60 a second.
+        {Passes * FrameMilliseconds + Passes / 2, false},
+        {std::nullopt, false},  // not a daily run
+    };
+    for (const auto& c : cases) {
+        const std::string replay = "run " + std::to_string(c.gapMs.value_or(-1));
+        const int64_t id = store_
+                               ->Insert({"n", replay, replay, replay, "k", "k", 1,
+                                         std::string("2026-12-15"), c.gapMs},
+                                        {})
+                               .id;
+        const auto claimed = store_->Claim(100, 1100, "a");
+        ASSERT_TRUE(claimed && claimed->id == id);
+        scores::Verdict verdict = Verified(10);
+        verdict.passes = Passes;
+        ASSERT_TRUE(store_->RecordVerdict(id, "a", verdict, replay, 200));
+        EXPECT_EQ(store_->Find(id)->fasterThanPlay, c.marked) << replay;
+    }
 }
 
 TEST_F(Queue, RenewedLeaseKeepsTheRun) {
