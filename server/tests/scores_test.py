@@ -313,22 +313,21 @@ def test_race_daily_best(tmp):
         check(r.returncode == 1 and "no run of today's daily challenge" in r.stderr and
               r.stderr.count("\n") == 1, "no daily run yet: %d %r" % (r.returncode, r.stderr))
 
-        # Two daily runs, the whole game's input played on the day's seed, the second cut short:
-        # the longer one scores more and tops the day's board.
+        # The day's run: the whole game's input played on the day's seed. A run of another seed
+        # scores more, but is not the day's: the day's best comes from the day's board.
         day = request(server.base, "GET", "/api/daily").json()
-        whole = replay_text("full-2.txt").replace("seed 2\n", "seed %d\n" % day["seed"], 1)
-        lines = whole.splitlines()
-        short = "\n".join(lines[:400]) + "\n"
+        daily = replay_text("full-2.txt").replace("seed 2\n", "seed %d\n" % day["seed"], 1)
         ids = [server.submit(text, name).json()["id"]
-               for name, text in (("short", short), ("best", whole))]
+               for name, text in (("daily-best", daily), ("not-daily", replay_text("full-2.txt")))]
         verdicts = server.wait_decided(ids)
         check(all(v["status"] == "verified" for v in verdicts.values()), "verdicts: %s" % verdicts)
         board = request(server.base, "GET", "/api/board?limit=1&date=" + day["date"]).json()
-        check(board["runs"] and board["runs"][0]["name"] == "best", "the day's board: %s" % board)
+        check(board["runs"] and board["runs"][0]["name"] == "daily-best", "the day's board: %s" %
+              board)
 
         frames = ["--frames", "3000", "--hash-trace", "trace.txt", "--screenshot", "raced.png"]
         r = zq(race + frames, cwd=game)
-        check(r.returncode == 0 and "zq: racing best\n" in r.stdout,
+        check(r.returncode == 0 and "zq: racing daily-best\n" in r.stdout,
               "racing the best: %d %r %r" % (r.returncode, r.stdout, r.stderr))
         raced_trace = open(os.path.join(game, "trace.txt")).read()
         r = zq(["--daily", "--server", server.base, "--headless", "--frames", "3000",
