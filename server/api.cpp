@@ -4,11 +4,11 @@
 #include <nlohmann/json.hpp>
 #include <regex>
 
+#include "base/player_name.h"
 #include "base/replay.h"
 #include "board_site.h"
 #include "client_key.h"
 #include "daily_seed.h"
-#include "name_check.h"
 #include "rate_limit.h"
 #include "run_identity.h"
 #include "store_pool.h"
@@ -121,11 +121,11 @@ struct Api::State {
                              static_cast<int>(wait));
         }
         const std::string* given = Param(req, "name");
-        const std::optional<std::string> name = given ? BoardName(*given) : std::nullopt;
+        const std::optional<std::string> name = given ? base::BoardName(*given) : std::nullopt;
         if (!name) {
-            return Refuse(400,
-                          "a name is 1 to 24 printable characters, with no invisible or "
-                          "direction-changing ones");
+            return Refuse(400, "a name is 1 to " + std::to_string(base::MaxNameCharacters) +
+                                   " printable characters, with no invisible or "
+                                   "direction-changing ones");
         }
         base::Result<plat::Replay> replay = plat::ParseReplay(req.body);
         if (!replay) return Refuse(400, replay.error());

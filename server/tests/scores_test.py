@@ -258,8 +258,9 @@ def test_submit(tmp):
         cases = [
             (["--submit", future, "--name", "t"], server.base, 1,
              "rejected: the run was recorded under rules 999"),
-            (["--submit", future, "--name", "c1\u0085"], server.base, 1,
-             "rejected: a name is 1 to 24 printable characters"),
+            # The game asks the board's own rule before it sends anything.
+            (["--submit", future, "--name", "c1\u0085"], server.base, 2,
+             "a name for --name is 1 to 24 printable characters"),
             (["--submit", garbage, "--name", "t"], server.base, 2, "line 1"),
             (["--submit", full, "--name", "t"], "http://127.0.0.1:1", 1,
              "cannot reach the score server"),
@@ -297,6 +298,30 @@ def test_submit(tmp):
         check("seed %d\n" % day["seed"] in daily_run, "the daily run's seed: %s" % daily_run[:40])
         answer = server.submit(daily_run, "daily")
         check(server.run(answer.json()["id"])["daily"] == day["date"], "on the day's board")
+    finally:
+        server.stop()
+
+
+def test_names_agree(tmp):
+    """The game and the board take the same names: each name of a table is stored by
+    `zq --name` exactly when the server takes a run under it."""
+    server = Server(BINARY, "sqlite:" + os.path.join(tmp, "runs.db"), tmp).start()
+    try:
+        game = os.path.join(tmp, "game")
+        shutil_copy_game(game)
+        names = ["Ann", "  Ann  ", "x" * 24, "x" * 25, "\u540d" * 24, "tab\there", "c1\u0085",
+                 "turn\u202eabout", "zero\u200bwidth", "\u0301combining first", "del\x7f", " "]
+        replay = replay_text("stage-01.txt")
+        for name in names:
+            stored = zq(["--name", name], cwd=game).returncode == 0
+            answer = server.submit(replay, name)
+            while answer.status == 429:  # the board's pace for one address, not a verdict
+                time.sleep(int(answer.headers.get("Retry-After", "1")))
+                answer = server.submit(replay, name)
+            taken = answer.status != 400
+            check(stored == taken, "%r: the game %s it, the board %s it (%d %r)" % (
+                name, "stores" if stored else "refuses", "takes" if taken else "refuses",
+                answer.status, answer.body[:120]))
     finally:
         server.stop()
 

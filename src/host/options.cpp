@@ -4,14 +4,13 @@
 #include <cstring>
 #include <string_view>
 
+#include "base/player_name.h"
 #include "host/ghost_look.h"
 
 namespace {
 
 // Far beyond any desk; a larger number is a typing slip.
 constexpr int32_t MaxDisplayIndex = 63;
-// The score board's longest name.
-constexpr size_t MaxPlayerNameCharacters = 24;
 
 template <typename T>
 bool ParseWhole(std::string_view text, T* value) {
@@ -21,16 +20,6 @@ bool ParseWhole(std::string_view text, T* value) {
 }
 
 // What the score server takes as a name, less what only it can judge.
-bool IsPlayerName(std::string_view name) {
-    if (name.empty() || name.size() > 4 * MaxPlayerNameCharacters) return false;
-    size_t characters = 0;
-    for (unsigned char c : name) {
-        if (c < 0x20 || c == 0x7f) return false;
-        if ((c & 0xC0) != 0x80) ++characters;  // UTF-8: count the lead bytes
-    }
-    return characters <= MaxPlayerNameCharacters;
-}
-
 bool IsServerUrl(std::string_view url) {
     for (unsigned char c : url) {
         if (c <= 0x20 || c == 0x7f) return false;
@@ -127,6 +116,13 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             *error = "zq: bad value \"" + std::string(v) + "\" for option " + std::string(arg);
             return OptionsResult::Error;
         };
+        // The board's own rule, so the game never stores a name the board refuses.
+        auto badName = [&] {
+            *error = "zq: a name for " + std::string(arg) + " is 1 to " +
+                     std::to_string(base::MaxNameCharacters) +
+                     " printable characters (no control, direction or zero-width character)";
+            return OptionsResult::Error;
+        };
         std::string_view v;
         if (arg != "--verify" && arg != "--jobs" && arg != "--list-runs" && arg != "--data" &&
             arg != "--help" && arg != "-h" && arg != "--version") {
@@ -147,12 +143,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             out.daily = true;
         } else if (arg == "--name") {
             if (!value(&v)) return OptionsResult::Error;
-            if (!IsPlayerName(v)) {
-                *error =
-                    "zq: a name for --name is 1 to 24 characters, none of them a control "
-                    "character";
-                return OptionsResult::Error;
-            }
+            if (!base::IsAcceptableName(v)) return badName();
             out.playerName = v;
         } else if (arg == "--server") {
             if (!value(&v)) return OptionsResult::Error;
@@ -168,12 +159,7 @@ OptionsResult ParseOptions(int argc, const char* const* argv, RunOptions* option
             if (!out.raceDailyBest) out.racePath = v;
         } else if (arg == "--ghost-name") {
             if (!value(&v)) return OptionsResult::Error;
-            if (!IsPlayerName(v)) {
-                *error =
-                    "zq: a name for --ghost-name is 1 to 24 characters, none of them a control "
-                    "character";
-                return OptionsResult::Error;
-            }
+            if (!base::IsAcceptableName(v)) return badName();
             out.ghostName = v;
         } else if (arg == "--show-ghost" || arg == "--hide-ghost") {
             out.ghostShown = arg == "--show-ghost";

@@ -1,9 +1,9 @@
-#include "name_check.h"
+#include "base/player_name.h"
 
 #include <cstdint>
 #include <initializer_list>
 
-namespace scores {
+namespace base {
 namespace {
 
 // The code point starting at text[*at], advancing *at; -1 for anything not well-formed UTF-8
@@ -106,4 +106,4 @@ std::optional<std::string> BoardName(std::string_view name) {
     return std::string(trimmed);
 }
 
-}  // namespace scores
+}  // namespace base

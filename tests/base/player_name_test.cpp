@@ -1,4 +1,4 @@
-#include "name_check.h"
+#include "base/player_name.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 TEST(NameCheck, AcceptsPrintableUtf8UpTo24Characters) {
     for (const char* name : {"a", "Zq player", "<b>markup</b>", "名前は二十四文字まで", "é", "😀x",
                              "xxxxxxxxxxxxxxxxxxxxxxxx", "ÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅÅ"}) {
-        EXPECT_TRUE(scores::IsAcceptableName(name)) << name;
+        EXPECT_TRUE(base::IsAcceptableName(name)) << name;
     }
 }
 
@@ -29,7 +29,7 @@ TEST(NameCheck, RefusesEmptyLongControlsAndBrokenUtf8) {
         "\xed\xa0\x80",      // a surrogate
         "\xf4\x90\x80\x80",  // past U+10FFFF
     };
-    for (const std::string& name : cases) EXPECT_FALSE(scores::IsAcceptableName(name)) << name;
+    for (const std::string& name : cases) EXPECT_FALSE(base::IsAcceptableName(name)) << name;
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ TEST(NameCheck, TrimsSpacesAndRefusesWhatHidesOrTurnsText) {
         {std::string(24, 'x') + "   ", std::string(24, 'x')},
     };
     for (const auto& c : cases) {
-        EXPECT_EQ(scores::BoardName(c.given), c.shown) << c.given;
+        EXPECT_EQ(base::BoardName(c.given), c.shown) << c.given;
     }
 }
 

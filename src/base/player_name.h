@@ -1,11 +1,12 @@
-// What a player may put on the board as a name: the one home of the rule.
+// What a player may put on the board as a name: the one home of the rule, which the game (its
+// --name and --ghost-name) and the score server both ask.
 #pragma once
 
 #include <optional>
 #include <string>
 #include <string_view>
 
-namespace scores {
+namespace base {
 
 constexpr int MaxNameCharacters = 24;
 
@@ -20,4 +21,4 @@ inline bool IsAcceptableName(std::string_view name) {
     return BoardName(name).has_value();
 }
 
-}  // namespace scores
+}  // namespace base
