@@ -6,6 +6,7 @@
 
 #include "base/player_name.h"
 #include "base/replay.h"
+#include "base/size_limits.h"
 #include "board_site.h"
 #include "client_key.h"
 #include "daily_seed.h"
@@ -16,7 +17,7 @@
 namespace scores {
 namespace {
 
-constexpr size_t SubmissionBytesMax = 1024 * 1024;
+constexpr size_t SubmissionBytesMax = static_cast<size_t>(plat::MaxSubmittedReplayBytes);
 constexpr int BoardLimitDefault = 100;
 constexpr int BoardLimitMax = 1000;
 constexpr const char* JsonType = "application/json; charset=utf-8";

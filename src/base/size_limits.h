@@ -19,12 +19,20 @@ constexpr int64_t MaxSoundFileBytes = 32 * MiB;
 constexpr int64_t MaxMapFileBytes = 64 * MiB;
 // An animation set (the game's are under 4 KiB).
 constexpr int64_t MaxAnimSetFileBytes = 16 * MiB;
-// A replay (a full play-through is under 64 KiB).
+// A replay the game reads from a file (a full play-through is under 64 KiB; a player's own
+// replay may be edited or padded, and the game reads it all the same).
 constexpr int64_t MaxReplayFileBytes = 64 * MiB;
+// A replay the score server takes (POST /api/runs): sixteen full play-throughs. Lower than the
+// game's ceiling because the server keeps every run it takes and plays it for anyone who sends
+// it; a larger run is refused with 413 before its body is read.
+constexpr int64_t MaxSubmittedReplayBytes = 1 * MiB;
 // The settings for sending runs, settings.txt beside data.dat (a name and an address: under 1 KiB).
 constexpr int64_t MaxSendSettingsFileBytes = 16 * KiB;
-// An answer of the score server (a run's record or the day's seed: under 1 KiB).
+// An answer of the score server (a run's record or the day's seed: under 1 KiB; a run's replay
+// fetched to race it: up to the server's ceiling on what it takes).
 constexpr int64_t MaxServerAnswerBytes = 1 * MiB;
+static_assert(MaxServerAnswerBytes >= MaxSubmittedReplayBytes,
+              "every run the server keeps can be fetched back from it");
 // The player's controller mappings, gamecontrollerdb.txt (the largest shared collection of such
 // lines is about 600 KiB), and the lines of it that are read: SDL's parse of them slows with the
 // square of their count, and this many keep the start-up well under a second.
