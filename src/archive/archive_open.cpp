@@ -84,6 +84,7 @@ void Forget(ArchiveSystem* system, const Archive* archive) {
 void ArchiveCloseAll(ArchiveSystem* system) {
     system->archives.clear();
     system->remembered.clear();
+    system->withoutArchive.clear();
 }
 
 void ArchiveConfigure(ArchiveSystem* system, const std::string& keyString,
