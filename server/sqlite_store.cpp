@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <unordered_map>
 
 #include "sql_store.h"
 
@@ -16,6 +17,8 @@ namespace {
 
 // A writer waits this long for another's lock before the request fails.
 constexpr int BusyTimeoutMs = 30'000;
+// Far more than the queries the program asks of one connection.
+constexpr size_t MaxKeptStatements = 128;
 
 class SqliteConnection final : public SqlConnection {
    public:
@@ -34,7 +37,10 @@ class SqliteConnection final : public SqlConnection {
         Query("PRAGMA journal_mode=WAL", {});
         Query("PRAGMA synchronous=FULL", {});
     }
-    ~SqliteConnection() override { sqlite3_close(db_); }
+    ~SqliteConnection() override {
+        for (const auto& [sql, stmt] : kept_) sqlite3_finalize(stmt);
+        sqlite3_close(db_);
+    }
 
     Dialect dialect() const override { return Dialect::Sqlite; }
 
@@ -48,11 +54,10 @@ class SqliteConnection final : public SqlConnection {
             }
             return {};
         }
-        sqlite3_stmt* stmt = nullptr;
-        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
-            SQLITE_OK) {
-            throw StoreError(std::string("store: ") + sqlite3_errmsg(db_));
-        }
+        sqlite3_stmt* stmt = Prepared(sql);
+        // Whatever happens below, the statement is left reset and unbound for its next use (or
+        // finalized, when it is not kept).
+        const StatementUse use(stmt, kept_.count(sql) != 0);
         SqlRows rows;
         int rc = Bind(stmt, params);
         while (rc == SQLITE_OK || rc == SQLITE_ROW) {
@@ -75,12 +80,7 @@ class SqliteConnection final : public SqlConnection {
             }
             rows.push_back(std::move(row));
         }
-        if (rc != SQLITE_DONE) {
-            std::string reason = sqlite3_errmsg(db_);
-            sqlite3_finalize(stmt);
-            throw StoreError("store: " + reason);
-        }
-        sqlite3_finalize(stmt);
+        if (rc != SQLITE_DONE) throw StoreError(std::string("store: ") + sqlite3_errmsg(db_));
         return rows;
     }
 
@@ -96,6 +96,41 @@ class SqliteConnection final : public SqlConnection {
     }
 
    private:
+    // Ends a statement's use: reset and unbound when it is kept for the next query of its text,
+    // finalized when it is not.
+    class StatementUse {
+       public:
+        StatementUse(sqlite3_stmt* stmt, bool kept) : stmt_(stmt), kept_(kept) {}
+        ~StatementUse() {
+            if (!kept_) {
+                sqlite3_finalize(stmt_);
+                return;
+            }
+            sqlite3_reset(stmt_);
+            sqlite3_clear_bindings(stmt_);
+        }
+        StatementUse(const StatementUse&) = delete;
+        StatementUse& operator=(const StatementUse&) = delete;
+
+       private:
+        sqlite3_stmt* stmt_;
+        bool kept_;
+    };
+
+    // The statement for the text, prepared once and kept: a worker asks the same few queries for
+    // every run, and preparing them again each time cost as much as running them. The texts are
+    // the program's own, so they are few; past the limit a statement is prepared for one use.
+    sqlite3_stmt* Prepared(const std::string& sql) {
+        if (const auto found = kept_.find(sql); found != kept_.end()) return found->second;
+        sqlite3_stmt* stmt = nullptr;
+        if (sqlite3_prepare_v2(db_, sql.c_str(), static_cast<int>(sql.size()), &stmt, nullptr) !=
+            SQLITE_OK) {
+            throw StoreError(std::string("store: ") + sqlite3_errmsg(db_));
+        }
+        if (kept_.size() < MaxKeptStatements) kept_.emplace(sql, stmt);
+        return stmt;
+    }
+
     // The store holds the daily seed's secret and the clients' addresses: a new store is made
     // readable by its owner only, and SQLite gives its -wal and -shm files the store's own mode.
     // O_NOFOLLOW: a link planted where the store is to be made is refused, never written through.
@@ -133,6 +168,7 @@ class SqliteConnection final : public SqlConnection {
 
     std::string path_;
     sqlite3* db_ = nullptr;
+    std::unordered_map<std::string, sqlite3_stmt*> kept_;
 };
 
 }  // namespace

@@ -56,7 +56,18 @@ TEST(VerifyInProcess, AStuckVerificationEndsItsWorker) {
     EXPECT_EQ(outcome.kind, Kind::MachineFault);
     EXPECT_TRUE(outcome.processMustEnd);
     EXPECT_NE(outcome.fault.find("stuck"), std::string::npos) << outcome.fault;
-    *release = true;  // the detached thread ends before the test program does
+    // A run after it is not left waiting behind the stuck one.
+    const auto next = scores::VerifyInProcess(
+        "next",
+        [](const std::string& replay) {
+            scores::Verdict v;
+            v.score = static_cast<int64_t>(replay.size());
+            return v;
+        },
+        [] {}, std::chrono::milliseconds(1500));
+    EXPECT_EQ(next.kind, Kind::Judged);
+    EXPECT_EQ(next.verdict.score, 4);
+    *release = true;  // the stuck thread finishes its run before the test program ends
     std::this_thread::sleep_for(std::chrono::milliseconds(50));
 }
 

@@ -53,24 +53,27 @@ int32_t FloorDiv(int32_t value, int32_t size) {
     return (value % size != 0 && value < 0) ? q - 1 : q;
 }
 
-// The enemy's tile, or false when there is no map to stand on.
-bool EnemyTile(const EnemyRecord* enemy, int32_t* column, int32_t* row) {
-    if (Game().map == nullptr || Game().map->tiles == nullptr) return false;
-    if (Game().chipWidth <= 0 || Game().chipHeight <= 0) return false;
-    *column = FloorDiv(FloorDiv(enemy->actor.x, 10), Game().chipWidth);
-    *row = FloorDiv(FloorDiv(enemy->actor.y, 10), Game().chipHeight);
-    return true;
-}
+// The codes of the four tiles around the enemy, OffMap for any off the map (all four when there
+// is no map to stand on). The enemy's own tile is worked out once for all four.
+struct NeighbourCodes {
+    int32_t code[4];
+};
 
-// The code of the neighbour in direction d, or OffMap.
-int32_t NeighbourCode(const EnemyRecord* enemy, int32_t d) {
-    int32_t column = 0, row = 0;
-    if (!EnemyTile(enemy, &column, &row)) return OffMap;
-    const int64_t c = static_cast<int64_t>(column) + DirectionColumnStep[d];
-    const int64_t r = static_cast<int64_t>(row) + DirectionRowStep[d];
-    const MapHeader& header = Game().map->header;
-    if (c < 0 || r < 0 || c >= header.mapWidth || r >= header.mapHeight) return OffMap;
-    return Game().map->tiles[r * header.mapWidth + c];
+NeighbourCodes NeighbourCodesOf(const EnemyRecord* enemy) {
+    NeighbourCodes around{{OffMap, OffMap, OffMap, OffMap}};
+    const GameState& game = Game();
+    if (game.map == nullptr || game.map->tiles == nullptr) return around;
+    if (game.chipWidth <= 0 || game.chipHeight <= 0) return around;
+    const int32_t column = FloorDiv(FloorDiv(enemy->actor.x, 10), game.chipWidth);
+    const int32_t row = FloorDiv(FloorDiv(enemy->actor.y, 10), game.chipHeight);
+    const MapHeader& header = game.map->header;
+    for (int32_t d = 0; d < 4; ++d) {
+        const int64_t c = static_cast<int64_t>(column) + DirectionColumnStep[d];
+        const int64_t r = static_cast<int64_t>(row) + DirectionRowStep[d];
+        if (c < 0 || r < 0 || c >= header.mapWidth || r >= header.mapHeight) continue;
+        around.code[d] = game.map->tiles[r * header.mapWidth + c];
+    }
+    return around;
 }
 
 bool BlocksWay(int32_t code) {
@@ -78,11 +81,24 @@ bool BlocksWay(int32_t code) {
 }
 
 // N[d] = Blocked for a way the enemy may not take; otherwise the tile's own code.
-void FillNeighbours(const EnemyRecord* enemy, uint8_t neighbours[4]) {
+void FillNeighbours(const NeighbourCodes& around, uint8_t neighbours[4]) {
     for (int32_t d = 0; d < 4; ++d) {
-        const int32_t code = NeighbourCode(enemy, d);
+        const int32_t code = around.code[d];
         neighbours[d] = BlocksWay(code) ? Blocked : static_cast<uint8_t>(code);
     }
+}
+
+int32_t OpenCount(const NeighbourCodes& around) {
+    int32_t closed = 0;
+    for (int32_t code : around.code) {
+        // An empty tile lets an enemy pass but is not a way it counts as an exit.
+        if (code == Tile::Empty || BlocksWay(code)) ++closed;
+    }
+    return 4 - closed;
+}
+
+bool WayAheadBlocked(const EnemyRecord* enemy) {
+    return BlocksWay(NeighbourCodesOf(enemy).code[enemy->direction & 3]);
 }
 
 Direction Reverse(Direction direction) {
@@ -183,13 +199,7 @@ bool ChooseDirection(EnemyRecord* enemy, const uint8_t neighbours[4], int32_t n)
 }  // namespace
 
 int32_t OpenNeighbourCount(const EnemyRecord* enemy) {
-    int32_t closed = 0;
-    for (int32_t d = 0; d < 4; ++d) {
-        const int32_t code = NeighbourCode(enemy, d);
-        // An empty tile lets an enemy pass but is not a way it counts as an exit.
-        if (code == Tile::Empty || BlocksWay(code)) ++closed;
-    }
-    return 4 - closed;
+    return OpenCount(NeighbourCodesOf(enemy));
 }
 
 bool EnemyKindBounces(int32_t kind) {
@@ -221,14 +231,16 @@ void EnemyWander(Task* task) {
     EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
     const EnemyKind& kind = KindOf(enemy);
     AnimAdvance(enemy->actor.anim, AnimStateOf(enemy));
-    uint8_t neighbours[4];
-    FillNeighbours(enemy, neighbours);
     if (enemy->pauseTimer > 0) --enemy->pauseTimer;
 
     if (enemy->actor.moveX == 0 && enemy->actor.moveY == 0) {
         bool goes = true;
         if (enemy->pauseTimer == 0) {
-            const int32_t n = OpenNeighbourCount(enemy);
+            // The ways around are looked at only where they are chosen: on the tile, standing.
+            const NeighbourCodes around = NeighbourCodesOf(enemy);
+            uint8_t neighbours[4];
+            FillNeighbours(around, neighbours);
+            const int32_t n = OpenCount(around);
             // Straight corridors need no decision, and cost no random number.
             if (neighbours[enemy->direction & 3] == Blocked || n > 2) {
                 goes = ChooseDirection(enemy, neighbours, n);
@@ -262,13 +274,11 @@ void EnemyBounce(Task* task) {
     EnemyRecord* enemy = TaskRecord<EnemyRecord>(task);
     const EnemyKind& kind = KindOf(enemy);
     AnimAdvance(enemy->actor.anim, AnimStateOf(enemy));
-    uint8_t neighbours[4];
-    FillNeighbours(enemy, neighbours);
     if (enemy->pauseTimer > 0) --enemy->pauseTimer;
 
     if (enemy->actor.moveX == 0 && enemy->actor.moveY == 0) {
         // The way back is taken untested: a bouncer lives on a line that is open behind it.
-        if (enemy->pauseTimer == 0 && neighbours[enemy->direction & 3] == Blocked) {
+        if (enemy->pauseTimer == 0 && WayAheadBlocked(enemy)) {
             enemy->direction = Reverse(enemy->direction);
             enemy->pauseTimer = kind.turnPause;
         }

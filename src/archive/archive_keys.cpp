@@ -1,6 +1,7 @@
 #include "archive/archive_keys.h"
 
 #include <cstring>
+#include <mutex>
 
 #include "archive/sha256/sha256.h"
 
@@ -46,7 +47,25 @@ Key12 ArchiveKey12(const std::string& keyString) {
 }
 
 Key32 ArchiveKey32(const std::string& keyString) {
-    return Sha256(keyString);
+    // Every archive a process opens is opened under the same key string, and a process that plays
+    // many games opens each archive again for each: the last key worked out is kept.
+    struct LastKey {
+        std::mutex lock;
+        std::string keyString;
+        Key32 key{};
+        bool known = false;
+    };
+    static LastKey last;
+    {
+        const std::lock_guard<std::mutex> guard(last.lock);
+        if (last.known && last.keyString == keyString) return last.key;
+    }
+    const Key32 key = Sha256(keyString);
+    const std::lock_guard<std::mutex> guard(last.lock);
+    last.keyString = keyString;
+    last.key = key;
+    last.known = true;
+    return key;
 }
 
 Key32 FileKey32(const std::string& keyString, const std::vector<std::string>& namesInnermostFirst) {

@@ -6,6 +6,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "archive/archive_reader.h"
 #include "outside/path_syntax.h"
 
@@ -36,9 +38,23 @@ bool Exists(const std::string& path) {
     return lstat(path.c_str(), &info) == 0;
 }
 
+// A path the walk below would give back as it is when it exists: one leading '/', '/' alone
+// between components and none at the end.
+bool WrittenAsTheWalkWritesIt(const std::string& path) {
+    if (path.size() < 2 || path[0] != '/' || path.back() == '/') return false;
+    if (path.find('\\') != std::string::npos) return false;
+    return path.find("//") == std::string::npos;
+}
+
 }  // namespace
 
 std::string FindIgnoringCase(const std::string& absolutePath) {
+    // Where the path is there as it is written, every folder on the way is too: one look at the
+    // whole path spares a look at each of its folders.
+    if (outside::DriveLength(absolutePath) == 0 && WrittenAsTheWalkWritesIt(absolutePath) &&
+        Exists(absolutePath)) {
+        return absolutePath;
+    }
     std::string real;
     size_t i = outside::DriveLength(absolutePath);
     const std::string drive = absolutePath.substr(0, i);
@@ -111,8 +127,14 @@ Archive* ArchiveLocate(ArchiveSystem* system, const std::string& path, std::stri
         const std::string component = absolute.substr(componentStart, i - componentStart);
         if (component.empty() || component == "." || component == "..") continue;
         const std::string prefix = absolute.substr(0, i);
+        const std::string prefixUpper = upper.substr(0, i);
+        std::vector<std::string>& without = system->withoutArchive;
+        if (std::find(without.begin(), without.end(), prefixUpper) != without.end()) continue;
         const std::string file = FindIgnoringCase(prefix + "." + system->extension);
-        if (file.empty()) continue;
+        if (file.empty()) {
+            without.push_back(prefixUpper);
+            continue;
+        }
         base::Result<Archive*> opened = ArchiveOpen(system, file);
         if (!opened) {
             // Skipped, so a folder of the same name is still read; its reason is kept for when

@@ -1,6 +1,9 @@
 // Opening archives: the key that makes the magic appear, the header by version, and the table
 // block read and unscrambled once and kept for every later lookup.
 #include <algorithm>
+#include <filesystem>
+#include <map>
+#include <mutex>
 #include <utility>
 
 #include "archive/archive_names.h"
@@ -74,6 +77,72 @@ base::Result<void> Load(Archive* archive) {
     return base::Ok();
 }
 
+// What Load read of an archive file, kept for the process: a process that plays many games opens
+// the same few archives in each (and looks at them once more before each, to know the data folder
+// is usable). Kept under the file's path and the key string, with the file's size and
+// modification time: a file replaced on disk is read anew, unless it keeps both to the file
+// system's resolution, as the platform's store of assets' bytes assumes too.
+struct LoadedArchive {
+    uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    ArchiveHeader header;
+    uint32_t codePage = 0;
+    std::vector<uint8_t> table;
+    Key12 key12{};
+};
+
+// The game opens four archives; a tool that opens many keeps the first of them.
+constexpr size_t MaxKeptArchiveLoads = 256;
+
+struct ArchiveLoads {
+    std::mutex lock;
+    std::map<std::pair<std::string, std::string>, LoadedArchive> byPathAndKey;
+};
+
+ArchiveLoads& KeptLoads() {
+    static ArchiveLoads loads;
+    return loads;
+}
+
+// The file's size and modification time; false when either cannot be had.
+bool SizeAndTime(const std::string& path, uintmax_t* size,
+                 std::filesystem::file_time_type* modified) {
+    std::error_code error;
+    *size = std::filesystem::file_size(path, error);
+    if (error) return false;
+    *modified = std::filesystem::last_write_time(path, error);
+    return !error;
+}
+
+// Load, or what an earlier Load of the same unchanged file under the same key read.
+base::Result<void> LoadOrFindKept(Archive* archive) {
+    uintmax_t size = 0;
+    std::filesystem::file_time_type modified;
+    const bool identified = SizeAndTime(archive->path, &size, &modified);
+    const auto name = std::make_pair(archive->path, archive->keyString);
+    ArchiveLoads& kept = KeptLoads();
+    if (identified) {
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        const auto found = kept.byPathAndKey.find(name);
+        if (found != kept.byPathAndKey.end() && found->second.size == size &&
+            found->second.modified == modified) {
+            archive->header = found->second.header;
+            archive->codePage = found->second.codePage;
+            archive->table = found->second.table;
+            archive->key12 = found->second.key12;
+            return base::Ok();
+        }
+    }
+    if (base::Result<void> loaded = Load(archive); !loaded) return loaded;
+    if (!identified) return base::Ok();
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    if (kept.byPathAndKey.size() < MaxKeptArchiveLoads || kept.byPathAndKey.count(name) != 0) {
+        kept.byPathAndKey[name] = LoadedArchive{
+            size, modified, archive->header, archive->codePage, archive->table, archive->key12};
+    }
+    return base::Ok();
+}
+
 void Forget(ArchiveSystem* system, const Archive* archive) {
     std::erase_if(system->remembered,
                   [&](const RememberedFolder& r) { return r.archive == archive; });
@@ -84,6 +153,7 @@ void Forget(ArchiveSystem* system, const Archive* archive) {
 void ArchiveCloseAll(ArchiveSystem* system) {
     system->archives.clear();
     system->remembered.clear();
+    system->withoutArchive.clear();
 }
 
 void ArchiveConfigure(ArchiveSystem* system, const std::string& keyString,
@@ -116,7 +186,9 @@ base::Result<Archive*> ArchiveOpen(ArchiveSystem* system, const std::string& pat
     archive->keyString = system->keyString;
     archive->key12 = ArchiveKey12(system->keyString);
     archive->key32 = ArchiveKey32(system->keyString);
-    if (base::Result<void> loaded = Load(archive.get()); !loaded) return loaded.failure();
+    if (base::Result<void> loaded = LoadOrFindKept(archive.get()); !loaded) {
+        return loaded.failure();
+    }
     archive->useCount = 1;
     system->archives.push_back(std::move(archive));
     return system->archives.back().get();

@@ -52,6 +52,10 @@ struct ArchiveSystem {
     // The folders (absolute, upper case) searches found archives for, each with its archive: a game
     // reads from a few archives in turn, and each search walks every component of the path.
     std::vector<RememberedFolder> remembered;
+    // The folders (absolute, upper case) a search found no archive file for: every asset's search
+    // walks the same folders above the data folder, and each look for an archive there reads the
+    // whole folder listing.
+    std::vector<std::string> withoutArchive;
 };
 
 // New key or extension; every archive opened under the old ones is closed.

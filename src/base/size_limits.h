@@ -52,5 +52,8 @@ constexpr int64_t MaxKeptAssetBytes = 32 * MiB;
 // The pictures whose decode outcome a process keeps for its rules-only games (the game has under
 // 100).
 constexpr int64_t MaxKeptPictureOutcomes = 65536;
+// The sound files whose look (size, and whether it is a WAV) a process keeps for its rules-only
+// games (the game has 11).
+constexpr int64_t MaxKeptSoundOutcomes = 65536;
 
 }  // namespace plat

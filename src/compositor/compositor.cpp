@@ -384,6 +384,9 @@ int MakeOffscreenSurface(int width, int height, int alpha) {
     // A surface with alpha starts see-through, so drawing it with transparency shows only what
     // was drawn into it.
     image.hasAlpha = alpha != 0;
+    // A canvas that keeps no pixels draws nothing for good: its surfaces, like its pictures, keep
+    // their size alone.
+    if (detail::KeepsNoPixels()) return detail::ImageAdd(std::move(image));
     try {
         image.pixels.assign(static_cast<size_t>(width) * height, alpha ? 0u : 0xFF000000u);
     } catch (const std::bad_alloc&) {

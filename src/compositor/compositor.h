@@ -78,8 +78,9 @@ void ImagesReleaseAll();
 // and again after ImagesReleaseAll. Each canvas has its own switch.
 void SetDrawingOff(bool off);
 bool DrawingOff();
-// While on, pictures loaded into the canvas keep their size but no pixels (a rules-only game,
-// whose drawing is off for good: platform/image_load.cpp). Off at start and after ImagesReleaseAll.
+// While on, pictures loaded into the canvas and surfaces made in it keep their size but no pixels
+// (a rules-only game, whose drawing is off for good: platform/image_load.cpp). Off at start and
+// after ImagesReleaseAll.
 void SetKeepsNoPixels(bool on);
 bool KeepsNoPixels();
 const BackBufferBlit& BackBufferContent();

@@ -10,6 +10,7 @@
 #include "host/settings_choice.h"
 #include "platform/input_map.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 
 void WindowSizeFor(int32_t screenSize, int32_t* width, int32_t* height) {
     const int32_t scale = screenSize == ScreenSize640 ? 2 : screenSize == ScreenSize320 ? 1 : 4;
@@ -62,31 +63,36 @@ void RootStart(Task* task) {
 }
 
 void FrameOpen(Task*) {
-    plat::SetDrawTarget(Loop().surface);
+    // The frame's counts and clock readings go on in a game that draws nothing: they are part of
+    // its state (the dump shows them) and of its pace.
+    const bool drawing = !plat::RulesOnly();
+    if (drawing) plat::SetDrawTarget(Loop().surface);
     ++Loop().framesCounted;
     if (plat::ClockElapsed(plat::MillisecondClock(), Loop().fpsSampleStart) > 1000) {
         Loop().fpsValue = Loop().framesCounted;
         Loop().framesCounted = 0;
         Loop().fpsSampleStart = plat::MillisecondClock();
     }
-    plat::ClearDrawTarget();
+    if (drawing) plat::ClearDrawTarget();
     Loop().frameStart = plat::MillisecondClock();
 }
 
 void FrameClose(Task*) {
-    // The draw target is still the surface, so these land above everything else.
-    if (currentCore->control && currentCore->control->drawOverlay) {
-        currentCore->control->drawOverlay();
+    if (!plat::RulesOnly()) {
+        // The draw target is still the surface, so these land above everything else.
+        if (currentCore->control && currentCore->control->drawOverlay) {
+            currentCore->control->drawOverlay();
+        }
+        if (SaveInUse().showFps == ShowFps && Hooks().drawText && Hooks().drawNumber) {
+            Hooks().drawText(0, 0, "FPS", 0, 0);
+            Hooks().drawNumber(24, 0, 3, static_cast<int>(Loop().fpsValue), 1);
+        }
+        plat::SetDrawTarget(plat::BackBuffer);
+        plat::SetDrawBrightness(255, 255, 255);
+        plat::DrawImageStretched(0, 0, Loop().windowWidth, Loop().windowHeight, Loop().surface,
+                                 plat::DrawOpaque);
+        plat::SetDrawBrightness(255, 255, 255);
     }
-    if (SaveInUse().showFps == ShowFps && Hooks().drawText && Hooks().drawNumber) {
-        Hooks().drawText(0, 0, "FPS", 0, 0);
-        Hooks().drawNumber(24, 0, 3, static_cast<int>(Loop().fpsValue), 1);
-    }
-    plat::SetDrawTarget(plat::BackBuffer);
-    plat::SetDrawBrightness(255, 255, 255);
-    plat::DrawImageStretched(0, 0, Loop().windowWidth, Loop().windowHeight, Loop().surface,
-                             plat::DrawOpaque);
-    plat::SetDrawBrightness(255, 255, 255);
     plat::PresentFrame();
     plat::WaitUntilElapsed(Loop().frameStart, FrameMilliseconds);
 }
@@ -134,7 +140,8 @@ bool ProgramPass() {
     if (plat::KeyDown(plat::KeyEscape) || Loop().quitRequested || Loop().exitCode) {
         return false;
     }
-    TaskRingRun();
+    // A game that draws nothing passes over the actors' draw tasks, the most of its calls.
+    TaskRingRun(plat::RulesOnly() ? RingWalk::RulesAlone : RingWalk::Everything);
     ++Loop().passesRun;
     // F2 is a level: while it is held the game is reset after every pass.
     const bool f2Held = plat::KeyDown(plat::KeyF2) != 0;

@@ -44,10 +44,13 @@ void TaskKill(Task* task) {
     task->inUse = 0;
 }
 
-void TaskRingRun() {
+void TaskRingRun(RingWalk walk) {
+    const bool passDrawsOver = walk == RingWalk::RulesAlone;
     Task* p = &TaskPool()[0];
     do {
-        p->proc(p);
+        const bool drawsOnly = p->priority >= TaskPriority::ActorDrawFirst &&
+                               p->priority <= TaskPriority::ActorDrawLast;
+        if (!(passDrawsOver && drawsOnly)) p->proc(p);
         p = p->next;
     } while (p->priority != 0);
 }

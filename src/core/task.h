@@ -48,6 +48,9 @@ constexpr uint32_t BonusItemDraw = 0x65100;
 constexpr uint32_t CollectibleDraw = 0x65200;
 constexpr uint32_t EnemyDraw = 0x65300;
 constexpr uint32_t PlayerDraw = 0x65400;
+// The actors' draw tasks lie between these two: they only draw, and change nothing the rules see.
+constexpr uint32_t ActorDrawFirst = GoalDraw;
+constexpr uint32_t ActorDrawLast = PlayerDraw;
 constexpr uint32_t Hud = 0x70000;
 constexpr uint32_t Transition = 0x75000;
 constexpr uint32_t PauseOverlay = 0x80000;
@@ -67,9 +70,13 @@ Task* TaskCreate(TaskProc proc, uint32_t priority);
 // from the killed task's next. Killing the root, a free slot or nullptr does nothing.
 void TaskKill(Task* task);
 
+// Which tasks a pass of the ring calls: every one, or (for a game that draws nothing) every one
+// but the actors' draw tasks, which keep their slots and places so the ring is the same either way.
+enum class RingWalk { Everything, RulesAlone };
+
 // One pass of the ring: the root, then each following task until the walk is back at priority 0.
 // The walk reads next after each procedure returns, so it sees the ring as that procedure left it.
-void TaskRingRun();
+void TaskRingRun(RingWalk walk = RingWalk::Everything);
 
 // The task's work area as the record its owner keeps there.
 template <typename Record>

@@ -6,6 +6,7 @@
 #include "flow/title.h"
 #include "flow/transition.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 #include "state/game_state.h"
 
 namespace {
@@ -104,7 +105,7 @@ void EndingRun(Task* task) {
     int32_t& exitRequested = scene->exitRequested;
     ++scene->counter;
     scenes::TakeInput();
-    plat::DrawImage(0, 0, Game().endImage, plat::DrawOpaque);
+    if (!plat::RulesOnly()) plat::DrawImage(0, 0, Game().endImage, plat::DrawOpaque);
     if (scene->counter > 180) {
         scenes::DimPanel(80, 204, 240, 228);
         scenes::Centred(208, "your score");

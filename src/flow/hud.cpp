@@ -2,6 +2,7 @@
 
 #include "flow/glyph_text.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 #include "state/game_state.h"
 
 namespace {
@@ -38,17 +39,19 @@ void HudRun(Task* task) {
         hud->started = 1;
         return;
     }
+    // The cap is written back, not only shown, so a game that draws nothing caps the score too.
+    // Nothing the HUD draws before the score reads it.
+    if (Game().score > ScoreCap) Game().score = ScoreCap;
+    if (plat::RulesOnly()) return;
     for (const HudElement& e : hudElements) {
         plat::DrawImageRegion(e.x, HudY, e.iconX, 0, e.iconWidth, 8, Game().iconsImage,
                               plat::DrawTransparent, plat::NoFlip, plat::NoFlip);
-        // The cap is written back, not only shown.
-        if (e.value == &GameState::score && Game().score > ScoreCap) Game().score = ScoreCap;
         DrawGlyphNumber(e.numberX, HudY, e.width, Game().*e.value, -1);
     }
 }
 
 void PauseOverlayRun(Task*) {
-    if (Game().paused != Paused) return;
+    if (Game().paused != Paused || plat::RulesOnly()) return;
     plat::SetBlendMode(plat::BlendAlpha, 128);
     plat::DrawBox(0, 0, 320, 240, plat::MakeColour(0, 0, 0), plat::BoxFilled);
     plat::SetBlendMode(plat::BlendNone, 255);

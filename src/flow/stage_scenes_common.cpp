@@ -2,6 +2,7 @@
 
 #include "flow/glyph_text.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 
 namespace scenes {
 
@@ -10,6 +11,7 @@ void Centred(int y, const char* text) {
 }
 
 void DimPanel(int x1, int y1, int x2, int y2) {
+    if (plat::RulesOnly()) return;
     plat::SetBlendMode(plat::BlendAlpha, 128);
     plat::DrawBox(x1, y1, x2, y2, plat::MakeColour(0, 0, 0), plat::BoxFilled);
     plat::SetBlendMode(plat::BlendNone, 255);

@@ -7,6 +7,7 @@
 #include "flow/transition.h"
 #include "host/save_data.h"
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 #include "state/game_state.h"
 
 namespace {
@@ -37,7 +38,7 @@ void TitleRun(Task* task) {
     }
     scenes::TakeInput();
 
-    plat::DrawImage(0, 0, Game().titleImage, plat::DrawOpaque);
+    if (!plat::RulesOnly()) plat::DrawImage(0, 0, Game().titleImage, plat::DrawOpaque);
     DrawGlyphText(4, 102, "Trial Version", 0, 1);
     if (++blink > BlinkCycle - 1) blink = 0;
 

@@ -1,6 +1,7 @@
 #include "flow/transition.h"
 
 #include "platform/platform.h"
+#include "platform/rules_only.h"
 #include "state/game_state.h"
 
 namespace {
@@ -28,6 +29,25 @@ void DrawFade(const Transition& t, int32_t strength) {
     plat::SetBlendMode(plat::BlendAlpha, Clamp255(strength));
     plat::DrawBox(0, 0, t.width, t.height, t.colour, plat::BoxFilled);
     plat::SetBlendMode(plat::BlendNone, 255);
+}
+
+void DrawTransition(const Transition& t) {
+    switch (t.kind) {
+        case CloseWipe:
+            DrawWipe(t, true);
+            break;
+        case OpenWipe:
+            DrawWipe(t, false);
+            break;
+        case FadeOut:
+            DrawFade(t, t.progress);
+            break;
+        case FadeIn:
+            DrawFade(t, 255 - t.progress);
+            break;
+        default:
+            break;
+    }
 }
 
 }  // namespace
@@ -67,22 +87,9 @@ void TransitionStart(Task* task) {
 
 void TransitionRun(Task* task) {
     Transition* t = TaskRecord<Transition>(task);
-    switch (t->kind) {
-        case CloseWipe:
-            DrawWipe(*t, true);
-            break;
-        case OpenWipe:
-            DrawWipe(*t, false);
-            break;
-        case FadeOut:
-            DrawFade(*t, t->progress);
-            break;
-        case FadeIn:
-            DrawFade(*t, 255 - t->progress);
-            break;
-        default:
-            break;
-    }
+    // The progress is the rules' (the scenes wait for it); only the picture is left out of a game
+    // that draws nothing.
+    if (!plat::RulesOnly()) DrawTransition(*t);
     // A pause freezes the picture where it is.
     if (Game().paused == Paused) return;
     if (t->progress > t->limit) {

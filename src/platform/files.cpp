@@ -127,34 +127,47 @@ struct OpenedAsset {
     std::string location;  // its key in the store; "" when it has none
 };
 
+// Where a path's bytes lie when archives are read: the member when the path's archive holds it,
+// else the plain file. `archive` comes with one more use, for the caller to release.
+struct ArchivedPlace {
+    Archive* archive = nullptr;
+    bool inArchive = false;
+    std::string inner;
+    ArchiveMember member;
+};
+
+ArchivedPlace PlaceOf(detail::FileState& files, const std::string& resolved) {
+    ArchivedPlace place;
+    place.archive = ArchiveLocate(&files.archives, resolved, &place.inner);
+    place.inArchive =
+        place.archive != nullptr && ArchiveFind(*place.archive, place.inner, &place.member);
+    return place;
+}
+
+std::string KeyOf(ArchivedPlace& place, const std::string& resolved) {
+    return place.inArchive ? MemberKey(*place.archive, place.inner, place.member)
+                           : PlainKey(resolved);
+}
+
 // As ArchiveAwareOpen, with the store asked first: the member when the path's archive holds it,
 // else the plain file. What is found in the store is what the archive or the file would give.
 OpenedAsset OpenThroughArchives(detail::FileState& files, const std::string& resolved,
                                 uint64_t ceiling, detail::KeepBytes keep) {
     std::string key;
     if (keep == detail::KeepBytes::Yes) {
-        std::string inner;
-        Archive* archive = ArchiveLocate(&files.archives, resolved, &inner);
-        ArchiveMember member;
-        if (archive != nullptr && ArchiveFind(*archive, inner, &member)) {
-            key = MemberKey(*archive, inner, member);
-            if (detail::KeptBytes kept = detail::FindKeptAsset(key);
-                kept && member.entry.plainSize <= ceiling) {
-                files.lastProblem = {UnderDataFolder(files, ArchiveMemberName(*archive, inner)),
-                                     ""};
-                ArchiveRelease(archive);
-                return {FromKept(kept), key};
-            }
-        } else {
-            key = PlainKey(resolved);
-            if (detail::KeptBytes kept = detail::FindKeptAsset(key);
-                kept && kept->size() <= ceiling) {
-                files.lastProblem = {UnderDataFolder(files, resolved), ""};
-                ArchiveRelease(archive);
-                return {FromKept(kept), key};
-            }
+        ArchivedPlace place = PlaceOf(files, resolved);
+        key = KeyOf(place, resolved);
+        const detail::KeptBytes kept = detail::FindKeptAsset(key);
+        uint64_t keptSize = 0;
+        if (kept) keptSize = place.inArchive ? place.member.entry.plainSize : kept->size();
+        if (kept && keptSize <= ceiling) {
+            const std::string shown =
+                place.inArchive ? ArchiveMemberName(*place.archive, place.inner) : resolved;
+            files.lastProblem = {UnderDataFolder(files, shown), ""};
+            ArchiveRelease(place.archive);
+            return {FromKept(kept), key};
         }
-        ArchiveRelease(archive);
+        ArchiveRelease(place.archive);
     }
     std::unique_ptr<AssetFile> file =
         ArchiveAwareOpen(&files.archives, resolved, ceiling, &files.lastProblem);
@@ -316,6 +329,18 @@ base::Result<std::vector<uint8_t>> ReadAssetBytes(const char* path, int64_t maxB
         return base::Fail(named + " cannot be read (it ended early)");
     }
     return bytes;
+}
+
+std::string AssetLocation(const char* path) {
+    FileState& files = Files();
+    const std::string relative = AssetPath(path);
+    if (relative.empty()) return "";
+    const std::string resolved = files.assetRoot + relative;
+    if (!files.archivesEnabled) return PlainKey(resolved);
+    ArchivedPlace place = PlaceOf(files, resolved);
+    std::string key = KeyOf(place, resolved);
+    ArchiveRelease(place.archive);
+    return key;
 }
 
 int OpenFileUnkept(const char* path) {

@@ -20,6 +20,10 @@ enum class KeepBytes { Yes, No };
 base::Result<std::vector<uint8_t>> ReadAssetBytes(const char* path, int64_t maxBytes,
                                                   KeepBytes keep = KeepBytes::Yes,
                                                   std::string* location = nullptr);
+// The key an asset's bytes have in the store (ReadAssetBytes' location), found without reading
+// them; "" for a path outside the data folder or a file that is not there. Kept knowledge of an
+// asset (what a picture decodes to, whether a file is a sound) is looked up under it.
+std::string AssetLocation(const char* path);
 // OpenFile for an asset that does not go through the store.
 int OpenFileUnkept(const char* path);
 

@@ -51,16 +51,23 @@ PictureOutcome Decode(const std::vector<uint8_t>& bytes) {
     return {true, decoded->width, decoded->height};
 }
 
-PictureOutcome OutcomeOf(const std::string& location, const std::vector<uint8_t>& bytes) {
-    if (location.empty()) return Decode(bytes);
+bool FindOutcome(const std::string& location, PictureOutcome* outcome) {
+    if (location.empty()) return false;
     PictureOutcomes& kept = KeptOutcomes();
-    {
-        const std::lock_guard<std::mutex> guard(kept.lock);
-        const auto found = kept.byLocation.find(location);
-        if (found != kept.byLocation.end()) return found->second;
-    }
+    const std::lock_guard<std::mutex> guard(kept.lock);
+    const auto found = kept.byLocation.find(location);
+    if (found == kept.byLocation.end()) return false;
+    *outcome = found->second;
+    return true;
+}
+
+PictureOutcome OutcomeOf(const std::string& location, const std::vector<uint8_t>& bytes) {
+    PictureOutcome outcome;
+    if (FindOutcome(location, &outcome)) return outcome;
     // Decoded outside the lock: two threads may both decode a picture new to them, and agree.
-    const PictureOutcome outcome = Decode(bytes);
+    outcome = Decode(bytes);
+    if (location.empty()) return outcome;
+    PictureOutcomes& kept = KeptOutcomes();
     const std::lock_guard<std::mutex> guard(kept.lock);
     if (static_cast<int64_t>(kept.byLocation.size()) < MaxKeptPictureOutcomes) {
         kept.byLocation.emplace(location, outcome);
@@ -68,13 +75,18 @@ PictureOutcome OutcomeOf(const std::string& location, const std::vector<uint8_t>
     return outcome;
 }
 
-// A picture for a canvas that keeps no pixels: its size, as loading it would give.
+// A picture for a canvas that keeps no pixels: its size, as loading it would give. A picture
+// whose outcome is kept is not read again: the outcome was kept only after its bytes were read
+// whole under the same ceiling, from the same place.
 bool LoadPictureSize(const char* path, detail::Image* image) {
-    std::string location;
-    const base::Result<std::vector<uint8_t>> bytes =
-        detail::ReadAssetBytes(path, MaxImageFileBytes, detail::KeepBytes::Yes, &location);
-    if (!bytes) return false;
-    const PictureOutcome outcome = OutcomeOf(location, *bytes);
+    PictureOutcome outcome;
+    if (!FindOutcome(detail::AssetLocation(path), &outcome)) {
+        std::string location;
+        const base::Result<std::vector<uint8_t>> bytes =
+            detail::ReadAssetBytes(path, MaxImageFileBytes, detail::KeepBytes::Yes, &location);
+        if (!bytes) return false;
+        outcome = OutcomeOf(location, *bytes);
+    }
     if (!outcome.decodes || int64_t{outcome.width} * outcome.height > PixelsLeft()) return false;
     image->width = outcome.width;
     image->height = outcome.height;

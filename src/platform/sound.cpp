@@ -2,6 +2,9 @@
 // when there is one. Every play and stop is logged with its pass number, so a headless run can
 // show what a player would have heard.
 #include <cstring>
+#include <mutex>
+#include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "base/size_limits.h"
@@ -28,16 +31,56 @@ bool LooksLikeWav(const std::vector<uint8_t>& bytes) {
 // Rules-only play reads no sound: it decides as LoadSound does from the whole file, but from the
 // file's size and its first bytes. The handles come out the same (only a file whose header
 // promises a WAV its body does not hold would differ, and no rule depends on a sound).
-bool SoundFileSize(const char* path, int64_t* size) {
-    *size = FileSize(path);
-    if (*size < 0 || *size > MaxSoundFileBytes) return false;
+struct SoundOutcome {
+    bool loads = false;
+    int64_t size = 0;
+};
+
+SoundOutcome LookAtSoundFile(const char* path) {
     const int handle = detail::OpenFileUnkept(path);
-    if (handle == 0) return false;
+    if (handle == 0) return {};
+    const int64_t size = OpenFileSize(handle);
     std::vector<uint8_t> head(12);
     const int64_t got = ReadFile(head.data(), static_cast<int64_t>(head.size()), handle);
     CloseFile(handle);
     head.resize(got > 0 ? static_cast<size_t>(got) : 0);
-    return LooksLikeWav(head);
+    return {size >= 0 && size <= MaxSoundFileBytes && LooksLikeWav(head), size};
+}
+
+// What a sound file's look gave is kept for the whole process under the file's location, as a
+// picture's decode is (image_load.cpp): a worker that judges many runs opens each sound once, not
+// once a game.
+struct SoundOutcomes {
+    std::mutex lock;
+    std::unordered_map<std::string, SoundOutcome> byLocation;
+};
+
+SoundOutcomes& KeptOutcomes() {
+    static SoundOutcomes outcomes;
+    return outcomes;
+}
+
+bool SoundFileSize(const char* path, int64_t* size) {
+    const std::string location = detail::AssetLocation(path);
+    SoundOutcomes& kept = KeptOutcomes();
+    SoundOutcome outcome;
+    bool known = false;
+    if (!location.empty()) {
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        const auto found = kept.byLocation.find(location);
+        known = found != kept.byLocation.end();
+        if (known) outcome = found->second;
+    }
+    if (!known) {
+        outcome = LookAtSoundFile(path);
+        const std::lock_guard<std::mutex> guard(kept.lock);
+        if (!location.empty() &&
+            static_cast<int64_t>(kept.byLocation.size()) < MaxKeptSoundOutcomes) {
+            kept.byLocation.emplace(location, outcome);
+        }
+    }
+    *size = outcome.size;
+    return outcome.loads;
 }
 
 bool Known(const detail::SoundState& state, int sound) {

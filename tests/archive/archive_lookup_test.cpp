@@ -93,6 +93,20 @@ TEST_F(LookupTest, EachArchiveFoundIsRememberedBesideTheOthers) {
     EXPECT_EQ(ReadByPath(&system_, "se_t/a.wav"), "sound");
 }
 
+TEST_F(LookupTest, TheNextGameSeesArchivesMadeOrRewrittenSinceTheLastOne) {
+    // A process plays many games: what one game's search found (and did not find), and what it
+    // read of each archive, must not hide from the next game an archive that changed meanwhile.
+    Pack("grp_t.dat", {{"a.png", BytesOf("first")}}, Options());
+    EXPECT_EQ(ReadByPath(&system_, "grp_t/a.png"), "first");
+    ArchiveCloseAll(&system_);
+    Pack("grp_t.dat", {{"a.png", BytesOf("second, longer")}}, Options());
+    EXPECT_EQ(ReadByPath(&system_, "grp_t/a.png"), "second, longer");
+    // The folder above had no archive for the last game; now it has, and it comes first.
+    Pack("../game.dat", {{"grp_t/a.png", BytesOf("outer")}}, Options());
+    ArchiveCloseAll(&system_);
+    EXPECT_EQ(ReadByPath(&system_, "grp_t/a.png"), "outer");
+}
+
 TEST_F(LookupTest, FilesThatAreNotArchivesAreSkipped) {
     WriteText("grp_t.dat", "not an archive at all");
     WriteText("grp_t/a.png", "plain");

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "base/replay.h"
+#include "compositor/draw_record.h"
 #include "core/frame_loop.h"
 #include "flow/game_state_hash.h"
 #include "flow/session.h"
@@ -76,8 +77,10 @@ std::vector<RecordedRun> RecordedRuns() {
     return runs;
 }
 
-std::unique_ptr<Session> StartRun(const RecordedRun& run) {
+std::unique_ptr<Session> StartRun(const RecordedRun& run,
+                                  plat::Backend backend = plat::Backend::RulesOnly) {
     SessionStart start;
+    start.backend = backend;
     start.seed = run.replay.seed;
     start.stage = run.stage;
     start.replay = &run.replay;
@@ -127,6 +130,34 @@ TEST(Sessions, EveryRecordedRunIsItsRecordingAlone) {
     const std::vector<RecordedRun> runs = RecordedRuns();
     ASSERT_EQ(runs.size(), 17u);
     for (const RecordedRun& run : runs) EXPECT_EQ(FirstDifference(run, PlayAlone(run)), "");
+}
+
+// A game of the rules alone skips its drawing instead of drawing into nothing: it makes no drawing
+// call at all, from the title through play, clears, the ending and back, and still gives every
+// recorded trace. The same run with a picture shows the recorder sees this game's drawing.
+TEST(Sessions, TheRulesAloneMakeNoDrawingCallAndGiveEveryRecording) {
+    const std::vector<RecordedRun> runs = RecordedRuns();
+    ASSERT_FALSE(runs.empty());
+    plat::DrawRecorder recorder;
+    plat::SetDrawRecorder(&recorder);
+    for (const RecordedRun& run : runs) {
+        EXPECT_EQ(FirstDifference(run, PlayAlone(run)), "");
+        EXPECT_EQ(recorder.calls.size(), 0u) << run.name << " drew in a rules-only session";
+        recorder.calls.clear();
+    }
+    {
+        const std::unique_ptr<Session> drawn = StartRun(runs[0], plat::Backend::Headless);
+        const SessionScope playing(*drawn);
+        RunControl control;
+        control.maxPasses = 600;
+        ASSERT_TRUE(ProgramStart(control));
+        while (ProgramPass()) {
+        }
+        ProgramEnd();
+    }
+    plat::SetDrawRecorder(nullptr);
+    // Every pass clears and shows its frame; the title, the stage and its actors are drawn on top.
+    EXPECT_GT(recorder.calls.size(), 2u * 600u) << runs[0].name << " drawn";
 }
 
 TEST(Sessions, EightSessionsSideBySideOnThreadsAreEachTheirRecording) {

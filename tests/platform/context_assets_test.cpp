@@ -33,16 +33,27 @@ std::vector<std::string> AssetsIn(const fs::path& folder, const std::string& kin
     return paths;
 }
 
-// What loading gives a game: every handle and size, cells included, and every file's bytes.
+// The assets a game loads, by kind.
+struct AssetList {
+    std::vector<std::string> pictures;
+    std::vector<std::string> files;
+    std::vector<std::string> sounds;
+};
+
+// What loading gives a game: every handle and size, cells included, every file's bytes and every
+// sound's handle.
 struct Loaded {
     std::vector<int> handles;  // each picture's, then its six cells'
     std::vector<int> cutResults;
     std::vector<int> sizes;  // width, height of each handle (-1, -1 for none)
     std::vector<std::string> files;
+    std::vector<int> sounds;
     bool operator==(const Loaded&) const = default;
 };
 
-Loaded LoadAll(const std::vector<std::string>& pictures, const std::vector<std::string>& files) {
+Loaded LoadAll(const AssetList& assets) {
+    const std::vector<std::string>& pictures = assets.pictures;
+    const std::vector<std::string>& files = assets.files;
     Loaded loaded;
     for (const std::string& picture : pictures) {
         loaded.handles.push_back(plat::LoadImage(picture.c_str(), 0));
@@ -65,18 +76,20 @@ Loaded LoadAll(const std::vector<std::string>& pictures, const std::vector<std::
         plat::CloseFile(file);
         loaded.files.push_back(bytes);
     }
+    for (const std::string& sound : assets.sounds) {
+        loaded.sounds.push_back(plat::LoadSound(sound.c_str(), 3, -1));
+    }
     return loaded;
 }
 
-Loaded LoadInOwnContext(plat::Backend backend, const fs::path& folder,
-                        const std::vector<std::string>& pictures,
-                        const std::vector<std::string>& files, bool* holdsPixels) {
+Loaded LoadInOwnContext(plat::Backend backend, const fs::path& folder, const AssetList& assets,
+                        bool* holdsPixels) {
     std::unique_ptr<plat::Context> context = plat::MakeContext();
     plat::UseContext(context.get());
     plat::SelectBackend(backend);
     EXPECT_EQ(plat::InitPlatform(), 0);
     plat::SetAssetRoot(folder.string());
-    const Loaded loaded = LoadAll(pictures, files);
+    const Loaded loaded = LoadAll(assets);
     *holdsPixels = false;
     for (int handle : loaded.handles) *holdsPixels |= plat::ImagePixels(handle) != nullptr;
     plat::EndPlatform();
@@ -90,11 +103,13 @@ TEST(PlatformContexts, ARulesOnlyWorkerLoadsTheGameAsAPlayerWouldWhileTheMainThr
     std::vector<std::string> files = AssetsIn(game, "adt_t", ".dat");
     const std::vector<std::string> maps = AssetsIn(game, "map_t", ".fmf");
     files.insert(files.end(), maps.begin(), maps.end());
+    const AssetList assets{pictures, files, AssetsIn(game, "se_t", ".wav")};
     ASSERT_GE(pictures.size(), 10u);
     ASSERT_GE(files.size(), 3u);
+    ASSERT_GE(assets.sounds.size(), 3u);
     bool playerHoldsPixels = false;
     const Loaded player =
-        LoadInOwnContext(plat::Backend::Headless, game, pictures, files, &playerHoldsPixels);
+        LoadInOwnContext(plat::Backend::Headless, game, assets, &playerHoldsPixels);
     EXPECT_TRUE(playerHoldsPixels);
 
     // The main thread's game draws on the window's canvas all the while.
@@ -110,10 +125,10 @@ TEST(PlatformContexts, ARulesOnlyWorkerLoadsTheGameAsAPlayerWouldWhileTheMainThr
     std::vector<Loaded> ghosts(3);
     bool ghostHoldsPixels[3] = {};
     std::thread worker([&] {
-        // The first load decodes; the later ones find every picture's outcome kept.
+        // The first load decodes; the later ones find every picture's and sound's outcome kept.
         for (size_t i = 0; i < ghosts.size(); ++i) {
-            ghosts[i] = LoadInOwnContext(plat::Backend::RulesOnly, game, pictures, files,
-                                         &ghostHoldsPixels[i]);
+            ghosts[i] =
+                LoadInOwnContext(plat::Backend::RulesOnly, game, assets, &ghostHoldsPixels[i]);
         }
         done = true;
     });
@@ -151,6 +166,7 @@ class PlatformAssetStore : public ::testing::Test {
         for (const char* folder : {"one", "two"}) {
             fs::create_directories(dir_ / folder / "grp_t");
             fs::create_directories(dir_ / folder / "adt_t");
+            fs::create_directories(dir_ / folder / "se_t");
         }
         // Two data folders whose files have the same names and different contents.
         fs::copy_file(game / "grp_t" / "gem.png", dir_ / "one" / "grp_t" / "pic.png");
@@ -163,6 +179,9 @@ class PlatformAssetStore : public ::testing::Test {
         std::ofstream(dir_ / "one" / "grp_t" / "cut.png", std::ios::binary)
             << bytes.substr(0, bytes.size() / 2);
         std::ofstream(dir_ / "one" / "grp_t" / "text.png", std::ios::binary) << "not a picture";
+        // A sound, and one that is not a sound.
+        fs::copy_file(game / "se_t" / "goal.wav", dir_ / "one" / "se_t" / "a.wav");
+        std::ofstream(dir_ / "one" / "se_t" / "text.wav", std::ios::binary) << "not a sound";
     }
     void TearDown() override { fs::remove_all(dir_); }
 
@@ -172,8 +191,10 @@ class PlatformAssetStore : public ::testing::Test {
         bool holdsPixels = false;
         return LoadInOwnContext(
             backend, dir_ / folder,
-            {"grp_t/pic.png", "grp_t/cut.png", "grp_t/text.png", "grp_t/none.png"},
-            {"adt_t/set.dat"}, &holdsPixels);
+            {{"grp_t/pic.png", "grp_t/cut.png", "grp_t/text.png", "grp_t/none.png"},
+             {"adt_t/set.dat"},
+             {"se_t/a.wav", "se_t/text.wav", "se_t/none.wav"}},
+            &holdsPixels);
     }
 
     fs::path dir_;
@@ -196,6 +217,10 @@ TEST_F(PlatformAssetStore, EachDataFolderIsReadAsItIsAndRulesOnlyFailsAsAFullLoa
     for (size_t picture = 0; picture < 4; ++picture) {
         EXPECT_EQ(one.handles[picture * 7] >= 0, picture == 0) << picture;
     }
+    // Only the sound loads; the other folder has none.
+    const std::vector<int> expectedSounds = {0, -1, -1};
+    EXPECT_EQ(one.sounds, expectedSounds);
+    EXPECT_EQ(two.sounds, std::vector<int>(3, -1));
 }
 
 TEST_F(PlatformAssetStore, BytesReadOnceAreSharedAndAFileChangedOnDiskIsReadAnew) {
@@ -206,6 +231,9 @@ TEST_F(PlatformAssetStore, BytesReadOnceAreSharedAndAFileChangedOnDiskIsReadAnew
     EXPECT_EQ(plat::detail::KeptAssetBytes(), kept) << "the second game read the bytes again";
     std::ofstream(dir_ / "one" / "adt_t" / "set.dat", std::ios::binary) << "changed, longer";
     EXPECT_EQ(Seen(plat::Backend::Headless, "one").files.front(), "changed, longer");
+    // What a rules-only game learnt of a sound is not taken for a sound file that changed since.
+    std::ofstream(dir_ / "one" / "se_t" / "a.wav", std::ios::binary) << "no longer a sound";
+    EXPECT_EQ(Seen(plat::Backend::RulesOnly, "one").sounds.front(), -1);
 }
 
 }  // namespace
