@@ -321,6 +321,7 @@ int StartRaceFor(const GameFiles& files) {
         return ExitBadInput;
     }
     race = std::move(*started);
+    TargetRaceStarts(race.get());
     std::printf("zq: racing %s\n",
                 plat::QuotedForMessage(race->ghostName, plat::QuotedPathBytesShown).c_str());
     if (keepingRuns) verify::NoteKeptRunsRaced(race->ghostName);

@@ -216,7 +216,8 @@
 
   function showHint() {
     if (page.state !== 'running' || page.missing.length || page.update !== 'none') return;
-    say(query.has('watch') ? Hints.watch : hint);
+    var racing = ZqRace.hint();
+    say(query.has('watch') ? Hints.watch : racing ? racing + ' ' + hint : hint);
   }
 
   function setUpTouch() {
@@ -314,8 +315,11 @@
     }
     // That a game was kept is no reason why the run ended: the panel offers the run.
     var reasons = page.messages.filter(function(m) { return !/^zq: the run is kept in /.test(m); });
-    var why = reasons.length ? ' ' + reasons[reasons.length - 1] : '';
-    say('The game has ended.' + why, true);
+    var last = reasons.length ? reasons[reasons.length - 1] : '';
+    var raceProblem = ZqRace.startProblem(last);
+    ZqRace.ended();
+    say(raceProblem ? 'The race could not start: ' + raceProblem
+                    : 'The game has ended.' + (last ? ' ' + last : ''), true);
     again.hidden = false;
     again.focus();
   }
@@ -335,6 +339,7 @@
     var watching = query.has('watch');
     var hook = ZqTestHook.read(query, ReplayPath, watching ? [] : fetchFiles);
     if (watching) hook.arguments = ZqWatch.programArguments(query.get('watch'), fetchFiles);
+    hook.arguments = hook.arguments.concat(ZqRace.programArguments(query, fetchFiles));
     hook.arguments = hook.arguments.concat(extraArguments || []);
     var quietMs = hook.archiveTimeoutMs || ZqLoading.ArchiveQuietMs;
     fetchFiles.forEach(function(file) { file.quietMs = quietMs; });
@@ -359,13 +364,17 @@
       zqSoundQuietMs: ZqLoading.SoundQuietMs,
       zqVirtualClock: plan.hook.used,
       zqPassesPerFrame: plan.hook.passesPerFrame,
-      print: function(text) { console.log(text); },
+      print: function(text) {
+        ZqRace.printed(text);
+        console.log(text);
+      },
       printErr: function(text) {
         page.messages.push(text);
         console.warn(text);
       },
       zqFileMissing: function(path, why) {
         page.missing.push(path);
+        ZqRace.fileMissing(path, why);
         // Without an archive there is no game: the program ends at once with its line, which the
         // status then shows in place of this one.
         say('Not on the server: ' + path + ' (' + why + ')');
@@ -396,8 +405,14 @@
       // The program returns from main at once when the browser drives its passes; if it never
       // started them (bad options, a failed start-up) the run is already over.
       postRun: function() {
-        if (!Module.zqLoopStarted && page.state === 'running') ended();
-        else if (query.has('watch')) ZqWatch.started(Module);
+        if (!Module.zqLoopStarted && page.state === 'running') {
+          ended();
+        } else if (query.has('watch')) {
+          ZqWatch.started(Module);
+        } else {
+          ZqRace.started(Module);
+          showHint();
+        }
       },
       onAbort: function(what) { failed(String(what)); },
     };
@@ -421,7 +436,8 @@
   // A watched run taken back from its end plays on: the status says what watching is again.
   page.watchResumed = function() { say(Hints.watch); };
   ZqWatch.attach();
-  ZqRunPanel.attach();
+  ZqRace.attach();
+  ZqRunPanel.attach().then(function(found) { if (found) ZqRace.offerDailyBest(query); });
   ZqRunPanel.dailyArguments(query).then(startProgram, function(error) {
     failed('the daily challenge\u2019s seed did not come: ' + error.message);
   });

@@ -11,6 +11,13 @@ function cell(text, className) {
   return td;
 }
 
+function link(text, href) {
+  const a = document.createElement("a");
+  a.href = href;
+  a.textContent = text;
+  return a;
+}
+
 function playTime(passes) {
   const seconds = Math.floor(passes / PassesPerSecond);
   const minutes = Math.floor(seconds / 60);
@@ -33,12 +40,15 @@ function row(run, place) {
   tr.append(cell(String(run.stage), "number"));
   tr.append(cell(playTime(run.passes), "number"));
   tr.append(cell(String(run.submitted).slice(0, 10)));
-  const watch = document.createElement("td");
-  const link = document.createElement("a");
-  link.href = "/play/?watch=" + encodeURIComponent("/runs/" + Number(run.id) + ".zqr");
-  link.textContent = "watch";
-  watch.append(link);
-  tr.append(watch);
+  // The run's replay, watched alone or raced beside a game of one's own under the run's name.
+  const replay = encodeURIComponent("/runs/" + Number(run.id) + ".zqr");
+  const links = document.createElement("td");
+  links.append(
+    link("watch", "/play/?watch=" + replay),
+    " ",
+    link("race", "/play/?race=" + replay + "&name=" + encodeURIComponent(run.name)),
+  );
+  tr.append(links);
   return tr;
 }
 

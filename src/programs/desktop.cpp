@@ -6,3 +6,5 @@ bool TargetKeepsRuns(bool savePlace) {
 }
 
 void TargetRunStarts(const plat::Replay&, uint32_t, int32_t, bool, RunControl*) {}
+
+void TargetRaceStarts(Race*) {}

@@ -4,7 +4,8 @@
 // handed to the page when it ends. Either way the player can send or save it. A watched replay
 // keeps no save of its own, plays in a session of the page's own and is shown at any pass from
 // the nearest of its snapshots (a seek), which the page takes as the run is played and ahead of
-// the viewer between display frames.
+// the viewer between display frames. A raced run's ghost is shown, hidden and made fainter from
+// the page's controls while it plays (the zq_race_* functions).
 #include <emscripten/emscripten.h>
 
 #include <algorithm>
@@ -13,9 +14,11 @@
 #include <utility>
 #include <vector>
 
+#include "flow/race.h"
 #include "flow/session.h"
 #include "flow/session_snapshot.h"
 #include "flow/snapshot_shelf.h"
+#include "host/ghost_look.h"
 #include "platform/platform.h"
 #include "platform/web/watch_pace.h"
 #include "programs/target.h"
@@ -51,6 +54,12 @@ struct WatchedRun {
 WatchedRun watched;
 
 void (*programAfterRun)(int) = nullptr;
+
+// The race the program plays, if any (it outlives the program's main); the page's controls reach
+// its ghost's look through it.
+Race* raced = nullptr;
+// What a zq_race_* function answers when there is no race.
+constexpr int NoRace = -1;
 
 void ReportRecordedRun(int result) {
     if (programAfterRun) programAfterRun(result);
@@ -167,6 +176,10 @@ void TargetRunStarts(const plat::Replay& replay, uint32_t seed, int32_t stage, b
     control->afterPass = AfterWatchedPass;
 }
 
+void TargetRaceStarts(Race* race) {
+    raced = race;
+}
+
 extern "C" {
 
 // The passes of the watched replay; 0 when nothing is watched.
@@ -199,5 +212,39 @@ EMSCRIPTEN_KEEPALIVE double zq_watch_snapshot_count() {
 
 EMSCRIPTEN_KEEPALIVE double zq_watch_snapshot_bytes() {
     return static_cast<double>(ShelfBytes(watched.shelf));
+}
+
+// The ghost's look while racing, for the page's G key, button and opacity control; each answers
+// NoRace when the program races nothing. The page stores what they answer for the next race.
+EMSCRIPTEN_KEEPALIVE int zq_race_ghost_shown() {
+    return raced ? (raced->look.shown ? 1 : 0) : NoRace;
+}
+
+// Shows a hidden ghost or hides a shown one; answers whether it is shown now.
+EMSCRIPTEN_KEEPALIVE int zq_race_toggle_ghost() {
+    if (raced == nullptr) return NoRace;
+    ToggleGhost(raced);
+    return zq_race_ghost_shown();
+}
+
+EMSCRIPTEN_KEEPALIVE int zq_race_ghost_opacity() {
+    return raced ? raced->look.opacityPercent : NoRace;
+}
+
+// Sets the ghost's opacity in percent, held to the range --ghost-opacity takes; answers the
+// percentage set.
+EMSCRIPTEN_KEEPALIVE int zq_race_set_ghost_opacity(int percent) {
+    if (raced == nullptr) return NoRace;
+    raced->look.opacityPercent = std::clamp(percent, GhostOpacityMin, GhostOpacityMax);
+    return raced->look.opacityPercent;
+}
+
+// The range of the opacity control, which is the range --ghost-opacity takes.
+EMSCRIPTEN_KEEPALIVE int zq_race_ghost_opacity_min() {
+    return GhostOpacityMin;
+}
+
+EMSCRIPTEN_KEEPALIVE int zq_race_ghost_opacity_max() {
+    return GhostOpacityMax;
 }
 }

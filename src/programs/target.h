@@ -8,6 +8,8 @@
 #include "base/replay.h"
 #include "core/frame_loop.h"
 
+struct Race;
+
 // Whether this program keeps the live games it plays (verify/kept_runs.h). `savePlace` says
 // whether the run has a place for data.dat, beside which the desktop keeps its runs.
 bool TargetKeepsRuns(bool savePlace);
@@ -17,3 +19,7 @@ bool TargetKeepsRuns(bool savePlace);
 // the program's main.
 void TargetRunStarts(const plat::Replay& replay, uint32_t seed, int32_t stage, bool runsKept,
                      RunControl* control);
+
+// Once a race has started (--race), before RunProgram; the race outlives the program's main. The
+// page keeps it so that its controls show and hide the ghost and set its opacity while it plays.
+void TargetRaceStarts(Race* race);

@@ -168,13 +168,18 @@ async function readBoard(page) {
   return page.evaluate(() => {
     const table = (id) => [...document.querySelectorAll(`#${id} tbody tr`)].map((tr) => {
       const cells = [...tr.cells];
-      const link = tr.querySelector('a');
+      const links = [...tr.querySelectorAll('a')];
+      const href = (text) => {
+        const link = links.find((a) => a.textContent === text);
+        return link ? link.getAttribute('href') : null;
+      };
       return {
         cells: cells.map((td) => td.textContent),
         nameText: cells[1].firstChild ? cells[1].firstChild.nodeValue : '',
         nameElements: [...cells[1].children].map(
           (e) => e.tagName.toLowerCase() + '.' + e.className),
-        href: link ? link.getAttribute('href') : null,
+        href: href('watch'),
+        raceHref: href('race'),
       };
     });
     return {
@@ -197,16 +202,23 @@ function playTime(passes) {
   return `${Math.floor(seconds / 60)}:${String(seconds % 60).padStart(2, '0')}`;
 }
 
-// The row a run should have: place, name, score, stage, play time, date, watch.
+// The row a run should have: place, name, score, stage, play time, date, watch and race.
 function expectedCells(run, place, mark = '') {
   return [String(place), run.name + mark, String(run.score), String(run.stage),
-          playTime(run.passes), run.submitted.slice(0, 10), 'watch'];
+          playTime(run.passes), run.submitted.slice(0, 10), 'watch race'];
 }
 
 // Where a row's watch link leads, as the game's page will read it.
 function watchTarget(href) {
   const url = new URL(href, 'http://board.invalid/');
   return url.pathname + '?watch=' + url.searchParams.get('watch');
+}
+
+// What a row's race link asks of the game's page: every parameter as the page reads it, so a name
+// holding & or markup must arrive whole and alone.
+function raceTarget(href) {
+  const url = new URL(href, 'http://board.invalid/');
+  return [url.pathname, [...url.searchParams]];
 }
 
 test('the board shows the verified runs best first, every name as text', async () => {
@@ -247,6 +259,8 @@ test('the board shows the verified runs best first, every name as text', async (
     ['no script error', errors, []],
     ['each watch link plays its run', board.alltime.map((r) => watchTarget(r.href)),
      best.map((r) => `/play/?watch=/runs/${r.id}.zqr`)],
+    ['each race link races its run under its name', board.alltime.map((r) => raceTarget(r.raceHref)),
+     best.map((r) => ['/play/', [['race', `/runs/${r.id}.zqr`], ['name', r.name]]])],
     ['the daily section names today and its seed', [board.dailyDate, board.dailySeed],
      [daily.date, "Today's seed: " + daily.seed]],
     ['the daily board holds only the daily run, marked', board.daily.map((r) => r.cells),
