@@ -16,6 +16,8 @@ import { after, before, test as nodeTest } from 'node:test';
 
 import { chromium } from 'playwright-core';
 
+import { canvasDifference, keepScreenshot } from './page_pictures.mjs';
+
 if (process.argv.length < 7) {
   console.error('usage: race_test.mjs SITE_DIR NATIVE_ZQ NATIVE_GAME_DIR REPLAYS_DIR ZQ_SCORES [SCREENSHOT_DIR]');
   process.exit(2);
@@ -227,30 +229,8 @@ function storedLook(page) {
                               localStorage.getItem('zq-ghost-opacity')]);
 }
 
-// Pixels of the canvas that differ from the picture at `url` (-1: the sizes differ).
-async function canvasDifference(page, url) {
-  return page.evaluate(async (url) => {
-    const blob = await (await fetch(url)).blob();
-    const bitmap = await createImageBitmap(blob, {colorSpaceConversion: 'none',
-                                                  premultiplyAlpha: 'none'});
-    const context = new OffscreenCanvas(bitmap.width, bitmap.height).getContext('2d');
-    context.drawImage(bitmap, 0, 0);
-    const b = context.getImageData(0, 0, bitmap.width, bitmap.height).data;
-    const canvas = document.getElementById('screen');
-    if (canvas.width !== bitmap.width || canvas.height !== bitmap.height) return -1;
-    const a = canvas.getContext('2d').getImageData(0, 0, canvas.width, canvas.height).data;
-    let differing = 0;
-    for (let i = 0; i < a.length; i += 4) {
-      if (a[i] !== b[i] || a[i + 1] !== b[i + 1] || a[i + 2] !== b[i + 2]) ++differing;
-    }
-    return differing;
-  }, url);
-}
-
 async function shoot(page, name) {
-  if (!screenshotDir) return;
-  fs.mkdirSync(screenshotDir, {recursive: true});
-  await page.screenshot({path: path.join(screenshotDir, name + '.png')});
+  await keepScreenshot(page, screenshotDir, name);
 }
 
 // A game begun from the title (its fade-in, then Z) and played a few seconds, the player still.
