@@ -421,8 +421,7 @@ int main(int argc, char** argv) {
         seed = replay.seed;
     }
     // A timedemo is the replay and nothing after it.
-    int64_t replayPasses = 0;
-    for (const plat::ReplayStep& step : replay.steps) replayPasses += step.count;
+    const int64_t replayPasses = plat::ReplayPasses(replay);
     // Only a game a player plays is kept: not one played back, and not one without a window.
     keepingRuns = options.keepRuns && options.playPath.empty() && !options.headless &&
                   TargetKeepsRuns(!files.saveDataFile.empty());

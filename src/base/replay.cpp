@@ -131,6 +131,12 @@ base::Result<Replay> ParseReplay(const std::string& text) {
     return out;
 }
 
+int64_t ReplayPasses(const Replay& replay) {
+    int64_t passes = 0;
+    for (const ReplayStep& step : replay.steps) passes += step.count;
+    return passes;
+}
+
 std::string FormatReplay(const Replay& replay) {
     std::ostringstream out;
     out << Magic << "\nseed " << replay.seed << "\nrules " << replay.rules << "\n";

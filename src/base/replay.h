@@ -46,6 +46,8 @@ struct Replay {
 // The replay, or a one-line message naming the line for anything malformed.
 base::Result<Replay> ParseReplay(const std::string& text);
 std::string FormatReplay(const Replay& replay);
+// The passes the replay's steps cover: after them there is no input.
+int64_t ReplayPasses(const Replay& replay);
 
 // From the next pass on, input comes from the replay instead of the devices.
 void PlayReplay(const Replay& replay);

@@ -11,12 +11,6 @@
 
 namespace {
 
-int64_t ReplayPasses(const plat::Replay& replay) {
-    int64_t passes = 0;
-    for (const plat::ReplayStep& step : replay.steps) passes += step.count;
-    return passes;
-}
-
 // The ghost's game, current: where its player is and what it has scored.
 void TakeGhostPose(Race* race) {
     const RacePhase phase = CurrentRacePhase();
@@ -128,7 +122,7 @@ base::Result<std::unique_ptr<Race>> StartRace(const RaceStart& start) {
     ghostStart.replay = &replay;
     race->ghost = NewSession(ghostStart);
     race->ghostRun.session = race->ghost.get();
-    race->ghostRun.endPass = ReplayPasses(replay);
+    race->ghostRun.endPass = plat::ReplayPasses(replay);
     SessionScope scope(*race->ghost);
     if (!ProgramStart(race->ghostControl)) return base::Fail("cannot start its game");
     ScanGhost(race.get(), replay.game);

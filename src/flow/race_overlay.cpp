@@ -8,7 +8,6 @@
 #include "platform/platform.h"
 #include "platform/rules_only.h"
 #include "state/game_state.h"
-#include "world/camera.h"
 
 namespace {
 
@@ -82,13 +81,6 @@ void DrawTotals(const Race& race) {
 }
 
 }  // namespace
-
-bool GhostScreenPlace(const Race& race, int* x, int* y) {
-    if (!race.look.shown || !race.ghostPlaying || !race.pose.onMap || !PlayerOnStage(race)) {
-        return false;
-    }
-    return MapToScreen(race.pose.x, race.pose.y, x, y);
-}
 
 void DrawRaceOverlay(const Race& race) {
     if (plat::RulesOnly()) return;

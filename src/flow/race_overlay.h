@@ -13,7 +13,3 @@ constexpr int GhostTintBlue = 255;
 
 // Draws the race on the current draw target (the player's session current).
 void DrawRaceOverlay(const Race& race);
-
-// Where the ghost's player is drawn on the screen for the player's camera; false when it is not
-// drawn (hidden, off its stage, off the screen).
-bool GhostScreenPlace(const Race& race, int* x, int* y);

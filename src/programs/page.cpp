@@ -161,7 +161,7 @@ void TargetRunStarts(const plat::Replay& replay, uint32_t seed, int32_t stage, b
     watched.active = true;
     watched.replay = replay;
     watched.stage = stage;
-    for (const plat::ReplayStep& step : replay.steps) watched.passes += step.count;
+    watched.passes = plat::ReplayPasses(replay);
     watched.control = control;
     // The run plays in the page's own session, which it can seek in; the program's stays unused.
     PrepareWatchedRun();

@@ -21,12 +21,6 @@ RunVerdict Rejected(RunVerdict verdict, std::string reason) {
     return verdict;
 }
 
-int64_t ReplayPasses(const plat::Replay& replay) {
-    int64_t passes = 0;
-    for (const plat::ReplayStep& step : replay.steps) passes += step.count;
-    return passes;
-}
-
 // Everything outside the rules is set aside: no drawing, no sound log, the display settings as
 // they come, and a save that starts empty and is never read or written (the game banks the run's
 // score in it); the chance of the run is its own seed.
@@ -80,7 +74,7 @@ RunVerdict VerifyReplay(std::string_view replayText, const std::string& dataFold
     GameWatch watch;
     RunControl control;
     // One pass beyond the longest run allowed tells a run that is too long.
-    control.maxPasses = std::min(ReplayPasses(replay), MaxRunPasses + 1);
+    control.maxPasses = std::min(plat::ReplayPasses(replay), MaxRunPasses + 1);
     if (!ProgramStart(control)) return Rejected(verdict, "the game could not start");
     // The games before the one the replay names are played but not judged: the session's start
     // and everything before that game shape it (the chance, the save).

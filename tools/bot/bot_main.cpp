@@ -88,9 +88,7 @@ bool Parse(int argc, char** argv, Arguments* args) {
 // sees the stop, and that pass never ran.
 plat::Replay TrimmedRecording(int64_t passes) {
     plat::Replay replay = plat::RecordedReplay();
-    int64_t total = 0;
-    for (const plat::ReplayStep& step : replay.steps) total += step.count;
-    int64_t extra = total - passes;
+    int64_t extra = plat::ReplayPasses(replay) - passes;
     while (extra > 0 && !replay.steps.empty()) {
         plat::ReplayStep& last = replay.steps.back();
         const int64_t cut = std::min<int64_t>(extra, last.count);
